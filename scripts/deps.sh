@@ -1,0 +1,26 @@
+# Installs the Debian packages the build, the tests and the demo need, once. Sourced by the other scripts.
+QM4_PACKAGES=(
+  cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
+  qt6-base-dev libgl-dev libhidapi-dev libudev-dev libxi-dev libx11-dev libxtst-dev
+  googletest libgtest-dev libgmock-dev
+  xvfb xauth fonts-dejavu-core
+  desktop-file-utils appstream dpkg-dev file
+)
+
+qm4_install_deps() {
+  local missing=()
+  local pkg
+  for pkg in "${QM4_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$pkg")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,71 @@
+// A model of the mouse's firmware behind HidBackend: both vendor collections, the stored 1024-byte block, the four
+// commands with their status byte, event reports, unplug and re-plug with hotplug notices, fault injection and a
+// record of every frame. Thread-safe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "config/mouse_config.h"
+#include "device/hid_backend.h"
+#include "device/hotplug.h"
+
+namespace qm4::device {
+
+class VirtualMouse final : public HidBackend {
+ public:
+  // One feature-report exchange or input report seen by the mouse.
+  struct Frame {
+    enum class Kind { setFeature, getFeature, inputReport };
+    Kind kind;
+    std::vector<std::uint8_t> bytes;  // as sent (setFeature), as answered (getFeature, inputReport)
+  };
+
+  VirtualMouse();
+  ~VirtualMouse() override;
+
+  // HidBackend
+  std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
+  std::unique_ptr<HidConnection> Open(const std::string& path, OpenError* error) override;
+
+  // What the mouse holds.
+  ConfigBlock StoredBlock() const;
+  void SetStoredBlock(const ConfigBlock& block);
+  void SetFirmwareVersion(std::uint16_t version);
+
+  // Fault injection.
+  void SetBusyPolls(int polls);           // the next command's reply reads busy (3) for this many reads
+  void SetStuckBusy(bool stuck);          // every reply reads busy
+  void FailNextCalls(int calls, HidResult kind);  // the next feature calls fail with kind
+  void SetRefuseWrite(bool refuse);       // a write is answered with a failed status (2) and not stored
+  void SetOpenError(OpenError error);     // opening any collection fails this way
+
+  // The mouse's own buttons: each sends an event report (03 02 level / 03 06 divisor) and changes the stored block.
+  void PressCpiButton();
+  void SetPollingDivisor(std::uint8_t divisor);
+  // Queues any 8-byte input report on the event collection.
+  void SendInputReport(const std::array<std::uint8_t, 8>& report);
+
+  // Unplug: open connections fail with `failed`, enumeration is empty, removal notices go out (one per hidraw node).
+  void Unplug();
+  // Plug back: arrival notices go out; connections opened before the unplug stay dead.
+  void Plug();
+  bool Plugged() const;
+
+  // The notices of unplug and plug, as the udev monitor would deliver them.
+  HotplugSource& hotplug();
+
+  std::vector<Frame> Frames() const;
+  void ClearFrames();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::unique_ptr<HotplugSource> hotplug_;
+};
+
+}  // namespace qm4::device

@@ -1,0 +1,9 @@
+// Returns every program-wide single instance to its program-start state.
+#pragma once
+
+namespace qm4::testing {
+
+// Stops the listener, closes the device handle, clears g_deviceFound, the settings copies and the hooks.
+void ResetProgramState();
+
+}  // namespace qm4::testing
