@@ -1,1 +1,101 @@
-// Placeholder until the device link is built.
+// HidBackend over hidapi's hidraw backend, with errno sorted into transient and hard failures.
+#include "device/backends/hidapi_backend.h"
+
+#include <hidapi/hidapi.h>
+
+#include <cerrno>
+
+namespace qm4::device {
+
+namespace {
+
+// errno values that mean the device is busy or not ready for the moment; the retry rules apply to these.
+HidResult ClassifyErrno(int error) {
+  switch (error) {
+    case EPIPE:
+    case EPROTO:
+    case EIO:
+    case ETIMEDOUT:
+    case EAGAIN:
+      return HidResult::transient;
+    default:
+      return HidResult::failed;
+  }
+}
+
+// One opened hidraw collection.
+class HidapiConnection final : public HidConnection {
+ public:
+  explicit HidapiConnection(hid_device* device) : device_(device) {}
+  ~HidapiConnection() override { hid_close(device_); }
+  HidapiConnection(const HidapiConnection&) = delete;
+  HidapiConnection& operator=(const HidapiConnection&) = delete;
+
+  HidResult SendFeature(std::span<const std::uint8_t> report) override {
+    errno = 0;
+    const int sent = hid_send_feature_report(device_, report.data(), report.size());
+    if (sent < 0) return ClassifyErrno(errno);
+    return HidResult::ok;
+  }
+
+  HidResult GetFeature(std::span<std::uint8_t> report, std::size_t* received) override {
+    errno = 0;
+    // The count hidraw returns includes the report ID in byte 0.
+    const int got = hid_get_feature_report(device_, report.data(), report.size());
+    if (got < 0) return ClassifyErrno(errno);
+    if (received) *received = static_cast<std::size_t>(got);
+    return HidResult::ok;
+  }
+
+  HidResult Read(std::span<std::uint8_t> report, int timeoutMs, std::size_t* received) override {
+    // A device that went away shows up as a poll error with errno untouched: cleared first, it reads as failed.
+    errno = 0;
+    const int got = hid_read_timeout(device_, report.data(), report.size(), timeoutMs);
+    if (got < 0) return ClassifyErrno(errno);
+    if (received) *received = static_cast<std::size_t>(got);
+    return HidResult::ok;
+  }
+
+ private:
+  hid_device* device_;
+};
+
+// The hidapi library, initialised for as long as the backend lives.
+class HidapiBackend final : public HidBackend {
+ public:
+  HidapiBackend() { hid_init(); }
+  ~HidapiBackend() override { hid_exit(); }
+  HidapiBackend(const HidapiBackend&) = delete;
+  HidapiBackend& operator=(const HidapiBackend&) = delete;
+
+  std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+    std::vector<HidDeviceEntry> entries;
+    hid_device_info* list = hid_enumerate(vendorId, productId);
+    for (const hid_device_info* info = list; info != nullptr; info = info->next) {
+      entries.push_back(HidDeviceEntry{info->path ? info->path : "", info->vendor_id, info->product_id,
+                                       info->usage_page, info->usage});
+    }
+    hid_free_enumeration(list);
+    return entries;
+  }
+
+  std::unique_ptr<HidConnection> Open(const std::string& path, OpenError* error) override {
+    errno = 0;
+    hid_device* device = hid_open_path(path.c_str());
+    const int openErrno = errno;
+    if (!device) {
+      if (error) *error = (openErrno == EACCES || openErrno == EPERM) ? OpenError::accessDenied : OpenError::failed;
+      return nullptr;
+    }
+    if (error) *error = OpenError::none;
+    return std::make_unique<HidapiConnection>(device);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<HidBackend> MakeHidapiBackend() {
+  return std::make_unique<HidapiBackend>();
+}
+
+}  // namespace qm4::device

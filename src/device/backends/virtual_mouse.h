@@ -22,7 +22,8 @@ class VirtualMouse final : public HidBackend {
   struct Frame {
     enum class Kind { setFeature, getFeature, inputReport };
     Kind kind;
-    std::vector<std::uint8_t> bytes;  // as sent (setFeature), as answered (getFeature, inputReport)
+    std::vector<std::uint8_t> bytes;   // as sent (setFeature), as answered (getFeature, inputReport)
+    HidResult result = HidResult::ok;  // what the call returned; an injected failure shows here
   };
 
   VirtualMouse();
@@ -36,13 +37,15 @@ class VirtualMouse final : public HidBackend {
   ConfigBlock StoredBlock() const;
   void SetStoredBlock(const ConfigBlock& block);
   void SetFirmwareVersion(std::uint16_t version);
+  // The block a factory reset restores: the tool's defaults plus carried-through bytes of the mouse's own.
+  static ConfigBlock FactoryBlock();
 
   // Fault injection.
-  void SetBusyPolls(int polls);           // the next command's reply reads busy (3) for this many reads
-  void SetStuckBusy(bool stuck);          // every reply reads busy
+  void SetBusyPolls(int polls);                   // the next command's reply reads busy (3) for this many reads
+  void SetStuckBusy(bool stuck);                  // every reply reads busy
   void FailNextCalls(int calls, HidResult kind);  // the next feature calls fail with kind
-  void SetRefuseWrite(bool refuse);       // a write is answered with a failed status (2) and not stored
-  void SetOpenError(OpenError error);     // opening any collection fails this way
+  void SetRefuseWrite(bool refuse);               // a write is answered with a failed status (2) and not stored
+  void SetOpenError(OpenError error);             // opening any collection fails this way
 
   // The mouse's own buttons: each sends an event report (03 02 level / 03 06 divisor) and changes the stored block.
   void PressCpiButton();
@@ -61,6 +64,8 @@ class VirtualMouse final : public HidBackend {
 
   std::vector<Frame> Frames() const;
   void ClearFrames();
+  // Connections opened and not yet destroyed, dead ones included.
+  int OpenConnectionCount() const;
 
  private:
   struct State;
