@@ -1,0 +1,52 @@
+// A PageHost for page tests: records the write-path calls, answers them from a script and keeps what was written.
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "config/mouse_config.h"
+#include "ui/pages/page_host.h"
+
+namespace qm4::testing {
+
+// Stands in for the main window's write path. Installs itself as ui::g_mainWindow for its lifetime.
+class FakePageHost final : public ui::PageHost {
+ public:
+  enum class Call { kBegin, kWrite, kEnd };
+
+  FakePageHost() : previous_(ui::g_mainWindow) { ui::g_mainWindow = this; }
+  ~FakePageHost() override { ui::g_mainWindow = previous_; }
+  FakePageHost(const FakePageHost&) = delete;
+  FakePageHost& operator=(const FakePageHost&) = delete;
+
+  bool BeginDeviceWrite() override {
+    calls.push_back(Call::kBegin);
+    return beginAnswer;
+  }
+  bool WriteConfigWithAttempts() override {
+    calls.push_back(Call::kWrite);
+    written.push_back(g_config);
+    if (writeAnswers.empty()) return true;
+    const bool answer = writeAnswers.front();
+    writeAnswers.pop_front();
+    return answer;
+  }
+  void EndDeviceWrite(bool accepted) override {
+    calls.push_back(Call::kEnd);
+    endFlags.push_back(accepted);
+  }
+
+  // Script: what BeginDeviceWrite answers, and the answers of successive writes (true once they run out).
+  bool beginAnswer = true;
+  std::deque<bool> writeAnswers;
+
+  // Record: every call in order, g_config as each write saw it, the flag of each EndDeviceWrite.
+  std::vector<Call> calls;
+  std::vector<MouseConfig> written;
+  std::vector<bool> endFlags;
+
+ private:
+  ui::PageHost* previous_;
+};
+
+}  // namespace qm4::testing
