@@ -9,6 +9,7 @@ namespace qm4::testing {
 
 void ResetProgramState() {
   device::StopEventListener();
+  device::SetEventDispatcher(nullptr);
   device::ResetTransportState();
   ResetConfigState();
 }

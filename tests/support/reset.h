@@ -3,7 +3,8 @@
 
 namespace qm4::testing {
 
-// Stops the listener, closes the device handle, clears g_deviceFound, the settings copies and the hooks.
+// Stops the listener and drops its dispatcher, closes the device handle, clears g_deviceFound, uninstalls the backend
+// and the sleeper, and clears the settings copies and the hooks.
 void ResetProgramState();
 
 }  // namespace qm4::testing
