@@ -1,1 +1,185 @@
-// Placeholder until the main window is built.
+// The demo's virtual-mouse panel.
+#include "app/demo_panel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+namespace qm4::app {
+
+namespace {
+
+struct PollingChoice {
+  const char* text;
+  std::uint8_t divisor;
+};
+constexpr std::array<PollingChoice, 7> kPollingChoices = {{
+    {"125Hz", 64},
+    {"250Hz", 32},
+    {"500Hz", 16},
+    {"1000Hz", 8},
+    {"2000Hz", 4},
+    {"4000Hz", 2},
+    {"8000Hz", 1},
+}};
+
+QString Line(const char* name, long long value) {
+  return QStringLiteral("%1 %2\n").arg(QLatin1String(name), -18).arg(value);
+}
+
+}  // namespace
+
+QString DescribeConfig(const MouseConfig& c) {
+  QString text;
+  text += Line("pollingDivisor", c.pollingDivisor);
+  if (c.pollingDivisor != 0)
+    text += QStringLiteral("%1 %2 Hz\n").arg(QStringLiteral("  polling rate"), -18).arg(8000 / c.pollingDivisor);
+  text += Line("activeCpiLevel", c.activeCpiLevel);
+  text += Line("cpiLevelCount", c.cpiLevelCount);
+  for (std::size_t i = 0; i < c.cpi.size(); ++i) {
+    text += QStringLiteral("%1 x %2  y %3  flag %4\n")
+                .arg(QStringLiteral("cpi[%1]").arg(i), -18)
+                .arg(c.cpi[i].x)
+                .arg(c.cpi[i].y)
+                .arg(c.cpi[i].flag);
+  }
+  text += Line("liftOffDistance", c.liftOffDistance);
+  text += Line("liftOffLed", c.liftOffLed);
+  text += Line("angleSnapping", c.angleSnapping);
+  text += Line("sensorTuning", c.sensorTuning);
+  text += Line("motionSync", c.motionSync);
+  text += Line("glassMode", c.glassMode);
+  text += Line("angleTuning", c.angleTuning);
+  text += Line("forceMaxFps", c.forceMaxFps);
+  text +=
+      QStringLiteral("%1 0x%2\n").arg(QStringLiteral("filterFlags"), -18).arg(c.filterFlags, 2, 16, QLatin1Char('0'));
+  text += Line("multiclickAck", c.multiclickAck);
+  for (std::size_t i = 0; i < c.button.size(); ++i) {
+    const ButtonSlot& b = c.button[i];
+    text += QStringLiteral("%1 kind %2 code 0x%3 p1 %4 p2 %5 filter %6\n")
+                .arg(QStringLiteral("button[%1]").arg(i), -18)
+                .arg(b.kind)
+                .arg(b.code, 2, 16, QLatin1Char('0'))
+                .arg(b.param1)
+                .arg(b.param2)
+                .arg(b.filter);
+  }
+  return text;
+}
+
+DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(parent), mouse_(mouse) {
+  setWindowTitle(QStringLiteral("QM4 virtual mouse"));
+  auto* layout = new QVBoxLayout(this);
+
+  auto* cable = new QGroupBox(QStringLiteral("Cable and buttons"), this);
+  auto* cableLayout = new QFormLayout(cable);
+  plugState_ = new QLabel(cable);
+  plugButton_ = new QPushButton(cable);
+  connect(plugButton_, &QPushButton::clicked, this, &DemoPanel::TogglePlug);
+  cableLayout->addRow(plugState_, plugButton_);
+  auto* cpiButton = new QPushButton(QStringLiteral("Press the CPI button"), cable);
+  connect(cpiButton, &QPushButton::clicked, this, [this] {
+    mouse_.PressCpiButton();
+    Refresh();
+  });
+  cableLayout->addRow(QStringLiteral("CPI level:"), cpiButton);
+  pollingRate_ = new QComboBox(cable);
+  for (const PollingChoice& choice : kPollingChoices)
+    pollingRate_->addItem(QString::fromLatin1(choice.text));
+  pollingRate_->setCurrentIndex(3);
+  connect(pollingRate_, &QComboBox::activated, this, [this](int index) {
+    mouse_.SetPollingDivisor(kPollingChoices[static_cast<std::size_t>(index)].divisor);
+    Refresh();
+  });
+  cableLayout->addRow(QStringLiteral("Polling rate:"), pollingRate_);
+  layout->addWidget(cable);
+
+  auto* faults = new QGroupBox(QStringLiteral("Faults"), this);
+  auto* faultLayout = new QFormLayout(faults);
+  auto* busyRow = new QHBoxLayout;
+  busyPolls_ = new QSpinBox(faults);
+  busyPolls_->setRange(1, 20);
+  busyPolls_->setValue(3);
+  auto* busyButton = new QPushButton(QStringLiteral("Busy next command"), faults);
+  connect(busyButton, &QPushButton::clicked, this, [this] { mouse_.SetBusyPolls(busyPolls_->value()); });
+  busyRow->addWidget(busyPolls_);
+  busyRow->addWidget(busyButton);
+  faultLayout->addRow(QStringLiteral("Busy polls:"), busyRow);
+  auto* stuck = new QCheckBox(QStringLiteral("Stuck busy"), faults);
+  connect(stuck, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetStuckBusy(on); });
+  faultLayout->addRow(stuck);
+  auto* failRow = new QHBoxLayout;
+  failCalls_ = new QSpinBox(faults);
+  failCalls_->setRange(1, 50);
+  failCalls_->setValue(3);
+  failKind_ = new QComboBox(faults);
+  failKind_->addItems({QStringLiteral("transient"), QStringLiteral("failed")});
+  auto* failButton = new QPushButton(QStringLiteral("Fail next calls"), faults);
+  connect(failButton, &QPushButton::clicked, this, [this] {
+    mouse_.FailNextCalls(failCalls_->value(),
+                         failKind_->currentIndex() == 0 ? device::HidResult::transient : device::HidResult::failed);
+  });
+  failRow->addWidget(failCalls_);
+  failRow->addWidget(failKind_);
+  failRow->addWidget(failButton);
+  faultLayout->addRow(QStringLiteral("Failing calls:"), failRow);
+  auto* refuse = new QCheckBox(QStringLiteral("Refuse writes"), faults);
+  connect(refuse, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetRefuseWrite(on); });
+  faultLayout->addRow(refuse);
+  layout->addWidget(faults);
+
+  auto* stored = new QGroupBox(QStringLiteral("Block the mouse holds"), this);
+  auto* storedLayout = new QVBoxLayout(stored);
+  blockView_ = new QPlainTextEdit(stored);
+  blockView_->setReadOnly(true);
+  blockView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  blockView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  blockView_->setMinimumSize(440, 300);
+  storedLayout->addWidget(blockView_);
+  auto* refresh = new QPushButton(QStringLiteral("Refresh"), stored);
+  connect(refresh, &QPushButton::clicked, this, &DemoPanel::Refresh);
+  storedLayout->addWidget(refresh, 0, Qt::AlignRight);
+  layout->addWidget(stored, 1);
+
+  refreshTimer_ = new QTimer(this);
+  refreshTimer_->setInterval(1000);
+  connect(refreshTimer_, &QTimer::timeout, this, &DemoPanel::Refresh);
+  refreshTimer_->start();
+  Refresh();
+}
+
+DemoPanel::~DemoPanel() = default;
+
+void DemoPanel::Refresh() {
+  const bool plugged = mouse_.Plugged();
+  plugState_->setText(plugged ? QStringLiteral("Plugged in") : QStringLiteral("Unplugged"));
+  plugButton_->setText(plugged ? QStringLiteral("Unplug") : QStringLiteral("Plug in"));
+  MouseConfig config;
+  DecodeConfigFrom(mouse_.StoredBlock(), config);
+  for (std::size_t i = 0; i < kPollingChoices.size(); ++i) {
+    if (kPollingChoices[i].divisor == config.pollingDivisor) pollingRate_->setCurrentIndex(static_cast<int>(i));
+  }
+  const QString text = DescribeConfig(config);
+  if (blockView_->toPlainText() != text) blockView_->setPlainText(text);
+}
+
+void DemoPanel::TogglePlug() {
+  if (mouse_.Plugged()) {
+    mouse_.Unplug();
+  } else {
+    mouse_.Plug();
+  }
+  Refresh();
+}
+
+}  // namespace qm4::app

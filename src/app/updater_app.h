@@ -1,0 +1,22 @@
+// The application object: prepares the process and runs the main window until it is closed.
+#pragma once
+
+#include <QApplication>
+
+#include "device/hotplug.h"
+
+namespace qm4::app {
+
+// The tool's application object.
+class CUpdaterApp : public QApplication {
+  Q_OBJECT
+
+ public:
+  CUpdaterApp(int& argc, char** argv);
+  ~CUpdaterApp() override;
+
+  // Shows the main window on the installed HID backend and sleeper and runs until the window is closed.
+  int Run(device::HotplugSource* hotplug);
+};
+
+}  // namespace qm4::app
