@@ -1,12 +1,266 @@
-// The Advanced Sensor page (placeholder until the page is built).
+// The Advanced Sensor page. Each control writes its field of g_config as the user changes it and re-evaluates
+// "APPLY"; the two hidden checkboxes only carry their bits through loading and storing.
 #include "ui/pages/advanced_sensor_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "ui/controls/dialog_units.h"
 
 namespace qm4::ui {
 
-CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+constexpr int kAngleMin = -127;
+constexpr int kAngleMax = 127;
+
+// One combo item and the sensorTuning code it stands for.
+struct TuningItem {
+  const char* text;
+  std::uint8_t code;
+};
+
+// CPI downshift tuning, bits 2..3 of sensorTuning; with no selection the code is 0.
+constexpr std::array<TuningItem, 4> kDownshiftItems = {{
+    {"Force Off", 2},
+    {"Light Timer Only", 3},
+    {"Medium Timer Only", 1},
+    {"Default", 0},
+}};
+constexpr int kDownshiftDefaultIndex = 3;
+constexpr std::uint8_t kDownshiftNoSelectionCode = 0;
+
+// Smoothing tuning, bits 0..1 of sensorTuning; code 3 is shown as "Force Off", and no selection stores 2.
+constexpr std::array<TuningItem, 3> kSmoothingItems = {{
+    {"Force Off", 2},
+    {"Ripple Control Off", 0},
+    {"Ripple Control On", 1},
+}};
+constexpr std::uint8_t kSmoothingNoSelectionCode = 2;
+
+template <std::size_t N>
+std::uint8_t CodeOf(const std::array<TuningItem, N>& items, int index, std::uint8_t none) {
+  return index >= 0 && index < static_cast<int>(N) ? items[static_cast<std::size_t>(index)].code : none;
+}
+
+template <std::size_t N>
+int IndexOf(const std::array<TuningItem, N>& items, std::uint8_t code, int fallback) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (items[i].code == code) return static_cast<int>(i);
+  }
+  return fallback;
+}
+
+// Reads a decimal integer with an optional sign; reading stops at the first character that does not fit, and a
+// text without a leading number reads as 0. Saturates rather than overflowing.
+int ReadSigned(const QString& text) {
+  qsizetype pos = 0;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
+    negative = text[pos] == QLatin1Char('-');
+    ++pos;
+  }
+  long long value = 0;
+  for (; pos < text.size(); ++pos) {
+    const QChar c = text[pos];
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+    value = std::min<long long>(value * 10 + (c.unicode() - '0'), INT_MAX);
+  }
+  return static_cast<int>(negative ? -value : value);
+}
+
+// Places a control at its template rectangle, grown about its centre where its text would otherwise be clipped.
+void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height) {
+  QRect rect = units.Map(x, y, width, height);
+  const QSize hint = widget->sizeHint();
+  if (hint.width() > rect.width()) rect.setWidth(hint.width());
+  if (hint.height() > rect.height()) {
+    const int grow = hint.height() - rect.height();
+    rect.adjust(0, -grow / 2, 0, (grow + 1) / 2);
+  }
+  widget->setGeometry(rect);
+}
+
+// Places a drop-down combo: the template height is that of the open list; the closed box keeps its own height.
+void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width) {
+  const QRect rect = units.Map(x, y, width, 1);
+  combo->setGeometry(rect.x(), rect.y(), rect.width(), combo->sizeHint().height());
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* id, const char* text) {
+  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+  box->setObjectName(QString::fromLatin1(id));
+  return box;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  label->setObjectName(QString::fromLatin1(id));
+  return label;
+}
+
+void SetFlagBit(std::uint8_t& flags, std::uint8_t bit, bool on) {
+  flags = on ? static_cast<std::uint8_t>(flags | bit) : static_cast<std::uint8_t>(flags & ~bit);
+}
+
+}  // namespace
+
+CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
+  const DialogUnits units(font());
+  resize(units.MapSize(424, 316));
+
+  PlaceFitting(units, MakeLabel(this, "1081", "CPI Downshift Tuning"), 21, 25, 84, 8);
+  downshiftCombo_ = new QComboBox(this);
+  downshiftCombo_->setObjectName(QStringLiteral("1082"));
+  PlaceCombo(units, downshiftCombo_, 106, 23, 80);
+
+  PlaceFitting(units, MakeLabel(this, "1083", "Smoothing Tuning"), 21, 46, 84, 8);
+  smoothingCombo_ = new QComboBox(this);
+  smoothingCombo_->setObjectName(QStringLiteral("1084"));
+  for (const TuningItem& item : kSmoothingItems)
+    smoothingCombo_->addItem(QString::fromUtf8(item.text));
+  PlaceCombo(units, smoothingCombo_, 106, 44, 81);
+
+  jitterCheck_ = MakeCheck(this, "1030", "Motion Jitter Filter");
+  PlaceFitting(units, jitterCheck_, 203, 45, 73, 10);
+  motionSyncCheck_ = MakeCheck(this, "1028", "Motion Sync");
+  PlaceFitting(units, motionSyncCheck_, 21, 70, 54, 10);
+  forceMaxFpsCheck_ = MakeCheck(this, "1032", "Force max Sensor fps");
+  PlaceFitting(units, forceMaxFpsCheck_, 106, 70, 84, 10);
+  glassModeCheck_ = MakeCheck(this, "1031", "Sensor Glass Mode");
+  PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10);
+
+  PlaceFitting(units, MakeLabel(this, "1049", "Sensor Angle Tuning"), 21, 106, 76, 8);
+  angleSlider_ = new QSlider(Qt::Horizontal, this);
+  angleSlider_->setObjectName(QStringLiteral("1038"));
+  units.Place(angleSlider_, 101, 101, 138, 15);
+  angleEdit_ = new QLineEdit(this);
+  angleEdit_->setObjectName(QStringLiteral("1025"));
+  units.Place(angleEdit_, 267, 101, 41, 14);
+
+  // Initial state, before any load.
+  for (const TuningItem& item : kDownshiftItems)
+    downshiftCombo_->addItem(QString::fromUtf8(item.text));
+  downshiftCombo_->setCurrentIndex(kDownshiftDefaultIndex);
+  smoothingCombo_->setCurrentIndex(0);
+  jitterCheck_->hide();
+  glassModeCheck_->hide();
+  forceMaxFpsCheck_->show();
+  angleSlider_->setRange(kAngleMin, kAngleMax);
+  angleSlider_->setValue(0);
+
+  connect(motionSyncCheck_, &QCheckBox::clicked, this, &CSupportDlg::OnMotionSyncClicked);
+  connect(forceMaxFpsCheck_, &QCheckBox::clicked, this, &CSupportDlg::OnForceMaxFpsClicked);
+  connect(downshiftCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
+  connect(smoothingCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
+  connect(angleSlider_, &QSlider::valueChanged, this, &CSupportDlg::OnSliderMoved);
+  // Raised for the page's own writes as well as for typing; LoadFromConfig relies on that.
+  connect(angleEdit_, &QLineEdit::textChanged, this, &CSupportDlg::OnEditChanged);
+}
+
 CSupportDlg::~CSupportDlg() = default;
-void CSupportDlg::LoadFromConfig() {}
-void CSupportDlg::StoreToConfig(MouseConfig&) {}
-void CSupportDlg::EnableControls(bool) {}
+
+void CSupportDlg::LoadFromConfig() {
+  motionSyncCheck_->setChecked(g_config.motionSync == 1);
+  motionSyncFlag = motionSyncCheck_->isChecked() ? 1 : 0;
+  jitterCheck_->setChecked((g_config.filterFlags & kMotionJitterFilterBit) != 0);
+  forceMaxFpsCheck_->setChecked(g_config.forceMaxFps == 1);
+
+  const int angle = g_config.angleTuning;
+  angleTuningValue = angle >= kAngleMin && angle <= kAngleMax ? angle : 0;
+  SetSliderPosition(angleTuningValue);
+
+  // Smoothing code 3 has no item of its own and shows as "Force Off".
+  smoothingCombo_->setCurrentIndex(IndexOf(kSmoothingItems, g_config.sensorTuning & 0x03, 0));
+  downshiftCombo_->setCurrentIndex(IndexOf(kDownshiftItems, (g_config.sensorTuning >> 2) & 0x03, 0));
+
+  motionSyncCheck_->setChecked(motionSyncFlag == 1);
+  // A change of the text runs the typed-text handling, which puts a replaced -128 into g_config.
+  angleEdit_->setText(QString::number(angleTuningValue));
+}
+
+void CSupportDlg::StoreToConfig(MouseConfig& config) {
+  config.motionSync = motionSyncCheck_->isChecked() ? 1 : 0;
+  config.glassMode = glassModeCheck_->isChecked() ? 1 : 0;
+  SetFlagBit(config.filterFlags, kMotionJitterFilterBit, jitterCheck_->isChecked());
+  config.forceMaxFps = forceMaxFpsCheck_->isChecked() ? 1 : 0;
+  config.angleTuning = static_cast<std::int8_t>(angleSlider_->value());
+  config.sensorTuning = static_cast<std::uint8_t>((config.sensorTuning & 0xF0) | TuningBits());
+}
+
+void CSupportDlg::EnableControls(bool enable) {
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{motionSyncCheck_, glassModeCheck_, jitterCheck_, forceMaxFpsCheck_, angleSlider_,
+                                       angleEdit_, downshiftCombo_, smoothingCombo_}) {
+    control->setEnabled(enable);
+  }
+}
+
+std::uint8_t CSupportDlg::TuningBits() const {
+  const std::uint8_t downshift = CodeOf(kDownshiftItems, downshiftCombo_->currentIndex(), kDownshiftNoSelectionCode);
+  const std::uint8_t smoothing = CodeOf(kSmoothingItems, smoothingCombo_->currentIndex(), kSmoothingNoSelectionCode);
+  return static_cast<std::uint8_t>(4 * downshift + smoothing);
+}
+
+void CSupportDlg::SetSliderPosition(int value) {
+  const QSignalBlocker blocker(angleSlider_);
+  angleSlider_->setValue(value);
+}
+
+void CSupportDlg::OnMotionSyncClicked() {
+  motionSyncFlag = motionSyncCheck_->isChecked() ? 1 : 0;
+  g_config.motionSync = static_cast<std::uint8_t>(motionSyncFlag);
+  UpdateApplyState();
+}
+
+void CSupportDlg::OnForceMaxFpsClicked() {
+  g_config.forceMaxFps = forceMaxFpsCheck_->isChecked() ? 1 : 0;
+  UpdateApplyState();
+}
+
+void CSupportDlg::OnTuningComboChanged() {
+  g_config.sensorTuning = static_cast<std::uint8_t>((g_config.sensorTuning & 0xF0) | TuningBits());
+  UpdateApplyState();
+}
+
+void CSupportDlg::OnSliderMoved() {
+  angleTuningValue = angleSlider_->value();
+  g_config.angleTuning = static_cast<std::int8_t>(angleTuningValue);
+  angleEdit_->setText(QString::number(angleTuningValue));
+  UpdateApplyState();
+}
+
+void CSupportDlg::OnEditChanged() {
+  const QString text = angleEdit_->text();
+  // Leaves room to type a negative number.
+  if (text.isEmpty() || text == QLatin1String("-")) return;
+  angleTuningValue = std::clamp(ReadSigned(text), kAngleMin, kAngleMax);
+  g_config.angleTuning = static_cast<std::int8_t>(angleTuningValue);
+  SetSliderPosition(angleTuningValue);
+  const QString shown = QString::number(angleTuningValue);
+  if (shown != text) angleEdit_->setText(shown);
+  UpdateApplyState();
+}
+
+void CSupportDlg::keyPressEvent(QKeyEvent* event) {
+  // Esc and Enter never close the window the page sits in.
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
 
 }  // namespace qm4::ui

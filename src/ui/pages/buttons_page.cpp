@@ -1,27 +1,324 @@
-// The Buttons page (placeholder until the page is built).
+// The Buttons page: five multiclick rows, the two switch-mode combos, the slam-click filter and the acknowledgement
+// that unlocks the rows. Every edit goes straight into g_config and re-evaluates "APPLY".
 #include "ui/pages/buttons_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPaintEvent>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
+
+#include "ui/controls/dialog_units.h"
 
 namespace qm4::ui {
 
 namespace {
-QCheckBox* MakeCheck(QWidget* parent, const char* name) {
-  auto* box = new QCheckBox(parent);
-  box->setObjectName(QString::fromLatin1(name));
-  return box;
+
+constexpr int kMaxFilterValue = 25;
+constexpr std::uint8_t kDefaultFilterValue = 8;
+constexpr std::uint8_t kVeloSpeedByte = 0xF1;
+constexpr std::uint8_t kVeloSafeByte = 0xF0;
+
+// Template of one multiclick row, in dialog units.
+struct RowTemplate {
+  const char* labelId;
+  const char* labelText;
+  int labelY, labelWidth;
+  const char* sliderId;
+  const char* editId;
+  int controlY;
+  const char* comboId;  // null: the row has no "SPDT:" combo
+  int spdtLabelY, comboY;
+};
+
+constexpr RowTemplate kRowTemplates[CDlgDeb::kRowCount] = {
+    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60},
+    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91},
+    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0},
+    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0},
+    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0},
+};
+
+const char* const kAckText =
+    "I understand that the Multiclick Filter is not a traditional debounce slider, lower values don't affect click "
+    "latency.";
+
+// A checkbox whose long caption wraps onto further lines within the control's width; a click anywhere on it
+// toggles it.
+class WrappingCheckBox final : public QCheckBox {
+ public:
+  using QCheckBox::QCheckBox;
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QRect(0, 0, width, 1000);
+    const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    const QRect text =
+        fontMetrics().boundingRect(QRect(0, 0, std::max(1, contents.width()), 100000), Qt::TextWordWrap, this->text());
+    return std::max(indicator.height(), text.height()) + 2;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    QStyleOptionButton indicator = option;
+    indicator.rect = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, indicator);
+    const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    painter.drawItemText(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, option.palette, isEnabled(),
+                         text(), QPalette::WindowText);
+    if (option.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.initFrom(this);
+      focus.rect = painter.boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text())
+                       .adjusted(-1, -1, 1, 1)
+                       .intersected(rect());
+      painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
+  }
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// Places a control at its template rectangle, grown about its centre where its text would otherwise be clipped.
+void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height) {
+  QRect rect = units.Map(x, y, width, height);
+  const QSize hint = widget->sizeHint();
+  // A control that wraps its text keeps its width and grows in height only.
+  const bool wraps = widget->hasHeightForWidth();
+  if (!wraps && hint.width() > rect.width()) rect.setWidth(hint.width());
+  const int needed = wraps ? widget->heightForWidth(rect.width()) : hint.height();
+  if (needed > rect.height()) rect.adjust(0, -(needed - rect.height()) / 2, 0, (needed - rect.height() + 1) / 2);
+  widget->setGeometry(rect);
 }
+
+// Places a drop-down combo: the template height is that of the open list; the closed box keeps its own height.
+void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width) {
+  const QRect rect = units.Map(x, y, width, 1);
+  combo->setGeometry(rect.x(), rect.y(), rect.width(), combo->sizeHint().height());
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
+  auto* label = new QLabel(QString::fromUtf8(text), parent);
+  if (id != nullptr) label->setObjectName(QString::fromLatin1(id));
+  return label;
+}
+
+// Reads the leading decimal digits of a text; a text without any reads as 0. Saturates rather than overflowing.
+int ReadUnsigned(const QString& text) {
+  int value = 0;
+  for (const QChar c : text) {
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+    value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
+  }
+  return value;
+}
+
 }  // namespace
 
 CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
-  MakeCheck(this, "slamclick");
-  MakeCheck(this, "1064");
+  const DialogUnits units(font());
+  resize(units.MapSize(424, 316));
+
+  slamclick_ = new QCheckBox(QStringLiteral("Slamclick Filter"), this);
+  slamclick_->setObjectName(QStringLiteral("1029"));
+  PlaceFitting(units, slamclick_, 21, 23, 63, 10);
+
+  const QStringList spdtItems = {QStringLiteral("OFF"), QStringLiteral("Velo Speed Mode"),
+                                 QStringLiteral("Velo Safe Mode")};
+  for (int i = 0; i < kRowCount; ++i) {
+    const RowTemplate& t = kRowTemplates[i];
+    Row& row = rows_[static_cast<std::size_t>(i)];
+    PlaceFitting(units, MakeLabel(this, t.labelId, t.labelText), 21, t.labelY, t.labelWidth, 8);
+
+    row.slider = new QSlider(Qt::Horizontal, this);
+    row.slider->setObjectName(QString::fromLatin1(t.sliderId));
+    row.slider->setRange(0, kMaxFilterValue);
+    row.slider->setValue(kDefaultFilterValue);
+    units.Place(row.slider, 122, t.controlY, 138, 15);
+
+    row.edit = new QLineEdit(this);
+    row.edit->setObjectName(QString::fromLatin1(t.editId));
+    // Only digits can be typed; the page's own writes are never validated.
+    row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), row.edit));
+    units.Place(row.edit, 268, t.controlY, 41, 14);
+
+    if (t.comboId != nullptr) {
+      PlaceFitting(units, MakeLabel(this, nullptr, "SPDT:"), 318, t.spdtLabelY, 20, 8);
+      row.spdt = new QComboBox(this);
+      row.spdt->setObjectName(QString::fromLatin1(t.comboId));
+      row.spdt->addItems(spdtItems);
+      row.spdt->setCurrentIndex(kSpdtOff);
+      PlaceCombo(units, row.spdt, 342, t.comboY, 66);
+      connect(row.spdt, &QComboBox::activated, this, [this, i] { OnSpdtChanged(i); });
+    }
+
+    connect(row.slider, &QSlider::valueChanged, this, [this, i] { OnSliderMoved(i); });
+    connect(row.edit, &QLineEdit::textChanged, this, [this, i] { OnEditChanged(i); });
+  }
+
+  ack_ = new WrappingCheckBox(QString::fromUtf8(kAckText), this);
+  ack_->setObjectName(QStringLiteral("1064"));
+  PlaceFitting(units, ack_, 21, 230, 368, 18);
+
+  slamclick_->setChecked(true);
+  connect(slamclick_, &QCheckBox::clicked, this, &CDlgDeb::OnSlamclickClicked);
+  connect(ack_, &QCheckBox::clicked, this, &CDlgDeb::OnAckClicked);
+
+  // Locked until the acknowledgement is ticked.
+  EnableMulticlickControls(false);
 }
+
 CDlgDeb::~CDlgDeb() = default;
-void CDlgDeb::LoadFromConfig() {}
-void CDlgDeb::StoreToConfig(MouseConfig&) {}
-void CDlgDeb::EnableMulticlickControls(bool) {}
-QCheckBox* CDlgDeb::slamclickCheck() const { return findChild<QCheckBox*>(QStringLiteral("slamclick")); }
-QCheckBox* CDlgDeb::ackCheck() const { return findChild<QCheckBox*>(QStringLiteral("1064")); }
+
+QCheckBox* CDlgDeb::slamclickCheck() const {
+  return slamclick_;
+}
+QCheckBox* CDlgDeb::ackCheck() const {
+  return ack_;
+}
+
+void CDlgDeb::EnableMulticlickControls(bool enable) {
+  for (const Row& row : rows_) {
+    const bool free = row.spdt == nullptr || row.spdt->currentIndex() == kSpdtOff;
+    row.slider->setEnabled(enable && free);
+    row.edit->setEnabled(enable && free);
+    if (row.spdt != nullptr) row.spdt->setEnabled(enable);
+  }
+}
+
+void CDlgDeb::LoadFromConfig() {
+  updatingControls = 1;
+  slamclick_->setChecked((g_config.filterFlags & kSlamclickFilterBit) != 0);
+  acknowledgementFlag = g_config.multiclickAck == 1 ? 1 : 0;
+  ack_->setChecked(acknowledgementFlag == 1);
+  ack_->setVisible(acknowledgementFlag != 1);
+
+  for (int i = 0; i < kRowCount; ++i) {
+    const Row& row = rows_[static_cast<std::size_t>(i)];
+    const std::uint8_t filter = g_config.button[static_cast<std::size_t>(i)].filter;
+    std::uint8_t shown = std::min<std::uint8_t>(filter, kMaxFilterValue);
+    if (row.spdt != nullptr) {
+      const int mode = filter == kVeloSpeedByte ? kSpdtVeloSpeed : filter == kVeloSafeByte ? kSpdtVeloSafe : kSpdtOff;
+      row.spdt->setCurrentIndex(mode);
+      if (mode != kSpdtOff) shown = kDefaultFilterValue;
+    }
+    multiclickValue[static_cast<std::size_t>(i)] = shown;
+  }
+  for (int i = 0; i < kRowCount; ++i) {
+    SetSliderPosition(i, multiclickValue[static_cast<std::size_t>(i)]);
+    rows_[static_cast<std::size_t>(i)].edit->setText(QString::number(multiclickValue[static_cast<std::size_t>(i)]));
+  }
+  EnableMulticlickControls(acknowledgementFlag == 1);
+  updatingControls = 0;
+}
+
+void CDlgDeb::StoreToConfig(MouseConfig& config) {
+  if (slamclick_->isChecked()) {
+    config.filterFlags |= kSlamclickFilterBit;
+  } else {
+    config.filterFlags &= static_cast<std::uint8_t>(~kSlamclickFilterBit);
+  }
+  config.multiclickAck = ack_->isChecked() ? 1 : 0;
+  for (int i = 0; i < kRowCount; ++i)
+    config.button[static_cast<std::size_t>(i)].filter = RowFilter(i);
+}
+
+std::uint8_t CDlgDeb::RowFilter(int row) const {
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  if (r.spdt != nullptr) {
+    if (r.spdt->currentIndex() == kSpdtVeloSpeed) return kVeloSpeedByte;
+    if (r.spdt->currentIndex() == kSpdtVeloSafe) return kVeloSafeByte;
+  }
+  return static_cast<std::uint8_t>(r.slider->value());
+}
+
+void CDlgDeb::SetSliderPosition(int row, int value) {
+  QSlider* slider = rows_[static_cast<std::size_t>(row)].slider;
+  const QSignalBlocker blocker(slider);
+  slider->setValue(value);
+}
+
+void CDlgDeb::WriteEditValue(int row, int value) {
+  // Restores the previous state rather than clearing it, so a write during LoadFromConfig stays guarded.
+  const int previous = updatingControls;
+  updatingControls = 1;
+  rows_[static_cast<std::size_t>(row)].edit->setText(QString::number(value));
+  updatingControls = previous;
+}
+
+void CDlgDeb::OnSliderMoved(int row) {
+  const auto i = static_cast<std::size_t>(row);
+  const auto value = static_cast<std::uint8_t>(rows_[i].slider->value());
+  multiclickValue[i] = value;
+  g_config.button[i].filter = value;
+  WriteEditValue(row, value);
+  UpdateApplyState();
+}
+
+void CDlgDeb::OnEditChanged(int row) {
+  if (updatingControls != 0) return;
+  const auto i = static_cast<std::size_t>(row);
+  const QString text = rows_[i].edit->text();
+  if (text.isEmpty()) return;
+  const auto value = static_cast<std::uint8_t>(std::min(ReadUnsigned(text), kMaxFilterValue));
+  multiclickValue[i] = value;
+  SetSliderPosition(row, value);
+  g_config.button[i].filter = value;
+  WriteEditValue(row, value);
+  UpdateApplyState();
+}
+
+void CDlgDeb::OnSpdtChanged(int row) {
+  const auto i = static_cast<std::size_t>(row);
+  if (rows_[i].spdt->currentIndex() != kSpdtOff) {
+    multiclickValue[i] = kDefaultFilterValue;
+    SetSliderPosition(row, kDefaultFilterValue);
+    WriteEditValue(row, kDefaultFilterValue);
+  }
+  g_config.button[i].filter = RowFilter(row);
+  EnableMulticlickControls(ack_->isChecked());
+  UpdateApplyState();
+}
+
+void CDlgDeb::OnSlamclickClicked() {
+  if (slamclick_->isChecked()) {
+    g_config.filterFlags |= kSlamclickFilterBit;
+  } else {
+    g_config.filterFlags &= static_cast<std::uint8_t>(~kSlamclickFilterBit);
+  }
+  UpdateApplyState();
+}
+
+void CDlgDeb::OnAckClicked() {
+  acknowledgementFlag = ack_->isChecked() ? 1 : 0;
+  g_config.multiclickAck = acknowledgementFlag == 1 ? 1 : 0;
+  EnableMulticlickControls(acknowledgementFlag == 1);
+  UpdateApplyState();
+}
+
+void CDlgDeb::keyPressEvent(QKeyEvent* event) {
+  // Esc and Enter never close the window the page sits in.
+  switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+      event->accept();
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
 
 }  // namespace qm4::ui
