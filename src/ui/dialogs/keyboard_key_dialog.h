@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <string>
 
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
 namespace qm4::ui {
 
 // The results of the last "OK", read by the Button Mapping page right after the dialog ends with OK.
@@ -16,12 +20,38 @@ extern std::u16string keyText;
 extern std::uint8_t modifierBits;
 
 // The KEYBOARD KEY dialog; captures keys exactly while it exists.
+//
+// The capture starts when the dialog is built (and again when it is shown after it ended) and stops when it ends,
+// whichever way, or is destroyed. Only the "OK" button confirms; Enter and Escape do nothing, the close box cancels.
+// At "OK", a use of the dialog in which no key event arrived leaves capturedKey 0, so modifiers alone store no key.
 class CKeyboard : public QDialog {
   Q_OBJECT
 
  public:
   explicit CKeyboard(QWidget* parent = nullptr);
   ~CKeyboard() override;
+
+  void done(int result) override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void InstallHook();
+  void RemoveHook();
+  void OnCapturedKey(std::uint16_t vk);
+  void OnClickedOk();
+
+  QLabel* keyName_;
+  QCheckBox* shift_;
+  QCheckBox* ctrl_;
+  QCheckBox* win_;
+  QCheckBox* alt_;
+  QPushButton* ok_;
+  bool keyArrivedThisUse_ = false;
+  bool hookFailedUnreported_ = false;
 };
 
 }  // namespace qm4::ui
