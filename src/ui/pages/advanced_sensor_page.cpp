@@ -19,6 +19,10 @@ namespace qm4::ui {
 
 namespace {
 
+// Page template, in dialog units.
+constexpr int kPageWidth = 424;
+constexpr int kPageHeight = 316;
+
 constexpr int kAngleMin = -127;
 constexpr int kAngleMax = 127;
 
@@ -77,21 +81,26 @@ int ReadSigned(const QString& text) {
   return static_cast<int>(negative ? -value : value);
 }
 
-// Places a control at its template rectangle, grown about its centre where its text would otherwise be clipped.
-void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height) {
+// Places a control at its template rectangle so that its text is never clipped: it grows to the right up to
+// roomRight (dialog units; the next control), then, for a label, wraps; any height it needs is added about its centre.
+void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height, int roomRight) {
   QRect rect = units.Map(x, y, width, height);
-  const QSize hint = widget->sizeHint();
-  if (hint.width() > rect.width()) rect.setWidth(hint.width());
-  if (hint.height() > rect.height()) {
-    const int grow = hint.height() - rect.height();
-    rect.adjust(0, -grow / 2, 0, (grow + 1) / 2);
+  const int widest = std::max(rect.width(), units.MapX(std::max(roomRight, x + width)) - rect.x());
+  rect.setWidth(std::min(std::max(rect.width(), widget->sizeHint().width()), widest));
+  if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->sizeHint().width() > rect.width()) {
+    label->setWordWrap(true);
   }
+  const int needed = widget->hasHeightForWidth() ? widget->heightForWidth(rect.width()) : widget->sizeHint().height();
+  if (needed > rect.height()) rect.adjust(0, -(needed - rect.height()) / 2, 0, (needed - rect.height() + 1) / 2);
   widget->setGeometry(rect);
 }
 
-// Places a drop-down combo: the template height is that of the open list; the closed box keeps its own height.
-void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width) {
-  const QRect rect = units.Map(x, y, width, 1);
+// Places a drop-down list: the template height is that of the open list, so the closed box keeps its own height;
+// it widens to show its longest item as far as roomRight allows.
+void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width, int roomRight) {
+  QRect rect = units.Map(x, y, width, 1);
+  const int widest = units.MapX(roomRight) - rect.x();
+  rect.setWidth(std::max(rect.width(), std::min(combo->sizeHint().width(), widest)));
   combo->setGeometry(rect.x(), rect.y(), rect.width(), combo->sizeHint().height());
 }
 
@@ -115,30 +124,30 @@ void SetFlagBit(std::uint8_t& flags, std::uint8_t bit, bool on) {
 
 CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
   const DialogUnits units(font());
-  resize(units.MapSize(424, 316));
+  resize(units.MapSize(kPageWidth, kPageHeight));
 
-  PlaceFitting(units, MakeLabel(this, "1081", "CPI Downshift Tuning"), 21, 25, 84, 8);
+  PlaceFitting(units, MakeLabel(this, "1081", "CPI Downshift Tuning"), 21, 25, 84, 8, 104);
   downshiftCombo_ = new QComboBox(this);
   downshiftCombo_->setObjectName(QStringLiteral("1082"));
-  PlaceCombo(units, downshiftCombo_, 106, 23, 80);
+  PlaceCombo(units, downshiftCombo_, 106, 23, 80, 200);
 
-  PlaceFitting(units, MakeLabel(this, "1083", "Smoothing Tuning"), 21, 46, 84, 8);
+  PlaceFitting(units, MakeLabel(this, "1083", "Smoothing Tuning"), 21, 46, 84, 8, 104);
   smoothingCombo_ = new QComboBox(this);
   smoothingCombo_->setObjectName(QStringLiteral("1084"));
   for (const TuningItem& item : kSmoothingItems)
     smoothingCombo_->addItem(QString::fromUtf8(item.text));
-  PlaceCombo(units, smoothingCombo_, 106, 44, 81);
+  PlaceCombo(units, smoothingCombo_, 106, 44, 81, 200);
 
   jitterCheck_ = MakeCheck(this, "1030", "Motion Jitter Filter");
-  PlaceFitting(units, jitterCheck_, 203, 45, 73, 10);
+  PlaceFitting(units, jitterCheck_, 203, 45, 73, 10, kPageWidth - 4);
   motionSyncCheck_ = MakeCheck(this, "1028", "Motion Sync");
-  PlaceFitting(units, motionSyncCheck_, 21, 70, 54, 10);
+  PlaceFitting(units, motionSyncCheck_, 21, 70, 54, 10, 104);
   forceMaxFpsCheck_ = MakeCheck(this, "1032", "Force max Sensor fps");
-  PlaceFitting(units, forceMaxFpsCheck_, 106, 70, 84, 10);
+  PlaceFitting(units, forceMaxFpsCheck_, 106, 70, 84, 10, 200);
   glassModeCheck_ = MakeCheck(this, "1031", "Sensor Glass Mode");
-  PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10);
+  PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10, kPageWidth - 4);
 
-  PlaceFitting(units, MakeLabel(this, "1049", "Sensor Angle Tuning"), 21, 106, 76, 8);
+  PlaceFitting(units, MakeLabel(this, "1049", "Sensor Angle Tuning"), 21, 106, 76, 8, 99);
   angleSlider_ = new QSlider(Qt::Horizontal, this);
   angleSlider_->setObjectName(QStringLiteral("1038"));
   units.Place(angleSlider_, 101, 101, 138, 15);

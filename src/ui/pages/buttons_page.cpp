@@ -26,6 +26,12 @@ constexpr std::uint8_t kDefaultFilterValue = 8;
 constexpr std::uint8_t kVeloSpeedByte = 0xF1;
 constexpr std::uint8_t kVeloSafeByte = 0xF0;
 
+// Page template, in dialog units.
+constexpr int kPageWidth = 424;
+constexpr int kPageHeight = 316;
+constexpr int kSliderX = 122;
+constexpr int kComboX = 342;
+
 // Template of one multiclick row, in dialog units.
 struct RowTemplate {
   const char* labelId;
@@ -91,21 +97,26 @@ class WrappingCheckBox final : public QCheckBox {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-// Places a control at its template rectangle, grown about its centre where its text would otherwise be clipped.
-void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height) {
+// Places a control at its template rectangle so that its text is never clipped: it grows to the right up to
+// roomRight (dialog units; the next control), then, for a label, wraps; any height it needs is added about its centre.
+void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height, int roomRight) {
   QRect rect = units.Map(x, y, width, height);
-  const QSize hint = widget->sizeHint();
-  // A control that wraps its text keeps its width and grows in height only.
-  const bool wraps = widget->hasHeightForWidth();
-  if (!wraps && hint.width() > rect.width()) rect.setWidth(hint.width());
-  const int needed = wraps ? widget->heightForWidth(rect.width()) : hint.height();
+  const int widest = std::max(rect.width(), units.MapX(std::max(roomRight, x + width)) - rect.x());
+  if (!widget->hasHeightForWidth()) rect.setWidth(std::min(std::max(rect.width(), widget->sizeHint().width()), widest));
+  if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->sizeHint().width() > rect.width()) {
+    label->setWordWrap(true);
+  }
+  const int needed = widget->hasHeightForWidth() ? widget->heightForWidth(rect.width()) : widget->sizeHint().height();
   if (needed > rect.height()) rect.adjust(0, -(needed - rect.height()) / 2, 0, (needed - rect.height() + 1) / 2);
   widget->setGeometry(rect);
 }
 
-// Places a drop-down combo: the template height is that of the open list; the closed box keeps its own height.
-void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width) {
-  const QRect rect = units.Map(x, y, width, 1);
+// Places a drop-down combo: the template height is that of the open list, so the closed box keeps its own height;
+// it widens to show its longest item as far as the page's right margin allows.
+void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width, int roomRight) {
+  QRect rect = units.Map(x, y, width, 1);
+  const int widest = units.MapX(roomRight) - rect.x();
+  rect.setWidth(std::max(rect.width(), std::min(combo->sizeHint().width(), widest)));
   combo->setGeometry(rect.x(), rect.y(), rect.width(), combo->sizeHint().height());
 }
 
@@ -129,24 +140,24 @@ int ReadUnsigned(const QString& text) {
 
 CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
   const DialogUnits units(font());
-  resize(units.MapSize(424, 316));
+  resize(units.MapSize(kPageWidth, kPageHeight));
 
   slamclick_ = new QCheckBox(QStringLiteral("Slamclick Filter"), this);
   slamclick_->setObjectName(QStringLiteral("1029"));
-  PlaceFitting(units, slamclick_, 21, 23, 63, 10);
+  PlaceFitting(units, slamclick_, 21, 23, 63, 10, kPageWidth - 4);
 
   const QStringList spdtItems = {QStringLiteral("OFF"), QStringLiteral("Velo Speed Mode"),
                                  QStringLiteral("Velo Safe Mode")};
   for (int i = 0; i < kRowCount; ++i) {
     const RowTemplate& t = kRowTemplates[i];
     Row& row = rows_[static_cast<std::size_t>(i)];
-    PlaceFitting(units, MakeLabel(this, t.labelId, t.labelText), 21, t.labelY, t.labelWidth, 8);
+    PlaceFitting(units, MakeLabel(this, t.labelId, t.labelText), 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
 
     row.slider = new QSlider(Qt::Horizontal, this);
     row.slider->setObjectName(QString::fromLatin1(t.sliderId));
     row.slider->setRange(0, kMaxFilterValue);
     row.slider->setValue(kDefaultFilterValue);
-    units.Place(row.slider, 122, t.controlY, 138, 15);
+    units.Place(row.slider, kSliderX, t.controlY, 138, 15);
 
     row.edit = new QLineEdit(this);
     row.edit->setObjectName(QString::fromLatin1(t.editId));
@@ -155,12 +166,12 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
     units.Place(row.edit, 268, t.controlY, 41, 14);
 
     if (t.comboId != nullptr) {
-      PlaceFitting(units, MakeLabel(this, nullptr, "SPDT:"), 318, t.spdtLabelY, 20, 8);
+      PlaceFitting(units, MakeLabel(this, nullptr, "SPDT:"), 318, t.spdtLabelY, 20, 8, kComboX - 1);
       row.spdt = new QComboBox(this);
       row.spdt->setObjectName(QString::fromLatin1(t.comboId));
       row.spdt->addItems(spdtItems);
       row.spdt->setCurrentIndex(kSpdtOff);
-      PlaceCombo(units, row.spdt, 342, t.comboY, 66);
+      PlaceCombo(units, row.spdt, kComboX, t.comboY, 66, kPageWidth - 4);
       connect(row.spdt, &QComboBox::activated, this, [this, i] { OnSpdtChanged(i); });
     }
 
@@ -170,7 +181,7 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
 
   ack_ = new WrappingCheckBox(QString::fromUtf8(kAckText), this);
   ack_->setObjectName(QStringLiteral("1064"));
-  PlaceFitting(units, ack_, 21, 230, 368, 18);
+  PlaceFitting(units, ack_, 21, 230, 368, 18, 21 + 368);
 
   slamclick_->setChecked(true);
   connect(slamclick_, &QCheckBox::clicked, this, &CDlgDeb::OnSlamclickClicked);
