@@ -1,0 +1,105 @@
+// A main window on a virtual mouse with recorded protocol waits, for the app tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/main_window.h"
+#include "config/mouse_config.h"
+#include "device/backends/virtual_mouse.h"
+#include "device/transport.h"
+#include "support/recording_sleeper.h"
+#include "support/reset.h"
+
+namespace qm4::testing {
+
+// Records every wait in a RecordingSleeper and lets a test act inside a wait (to re-enter the window mid-write).
+class HookedSleeper final : public device::Sleeper {
+ public:
+  explicit HookedSleeper(RecordingSleeper& record) : record_(record) {}
+  void Sleep(int ms) override {
+    record_.Sleep(ms);
+    if (onSleep) onSleep(ms);
+  }
+  std::function<void(int)> onSleep;
+
+ private:
+  RecordingSleeper& record_;
+};
+
+inline MouseConfig Decoded(const ConfigBlock& block) {
+  MouseConfig config;
+  DecodeConfigFrom(block, config);
+  return config;
+}
+
+// Runs the event loop until pred holds or timeoutMs passes; only the listener tests need real time.
+inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!pred()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetProgramState();
+    device::SetHidBackend(&mouse);
+    device::SetSleeper(&hookedSleeper);
+  }
+  void TearDown() override {
+    window.reset();
+    ResetProgramState();
+  }
+
+  // Starts the window on the mouse's notices.
+  void Open() { window = std::make_unique<app::CUpdaterDlg>(&mouse.hotplug()); }
+  // Starts the window with the mouse unplugged, as when the tool starts without it.
+  void OpenWithoutMouse() {
+    mouse.Unplug();
+    Open();
+    QCoreApplication::processEvents();
+  }
+
+  template <typename T = QWidget>
+  T* Find(const char* objectName) const {
+    T* widget = window->findChild<T*>(QString::fromLatin1(objectName));
+    EXPECT_NE(widget, nullptr) << objectName;
+    return widget;
+  }
+
+  // Delivers the pending arrival and removal notices through the window's socket notifier.
+  void DeliverNotices() {
+    for (int i = 0; i < 3; ++i)
+      QCoreApplication::processEvents();
+  }
+
+  // Counts the frames that carried a given command byte (byte 1 of a sent feature report).
+  int SentCommands(std::uint8_t command) const {
+    int count = 0;
+    for (const auto& frame : mouse.Frames()) {
+      if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 1 &&
+          frame.bytes[1] == command)
+        ++count;
+    }
+    return count;
+  }
+
+  device::VirtualMouse mouse;
+  RecordingSleeper sleeper;
+  HookedSleeper hookedSleeper{sleeper};
+  std::unique_ptr<app::CUpdaterDlg> window;
+};
+
+}  // namespace qm4::testing
