@@ -123,6 +123,7 @@ void SetFlagBit(std::uint8_t& flags, std::uint8_t bit, bool on) {
 }  // namespace
 
 CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
+  setFont(DialogFont());
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 

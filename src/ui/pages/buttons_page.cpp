@@ -139,6 +139,7 @@ int ReadUnsigned(const QString& text) {
 }  // namespace
 
 CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
+  setFont(DialogFont());
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
