@@ -21,7 +21,8 @@ class RecordingSleeper final : public device::Sleeper {
   int total() const {
     std::lock_guard lock(mutex_);
     int sum = 0;
-    for (int ms : sleeps_) sum += ms;
+    for (int ms : sleeps_)
+      sum += ms;
     return sum;
   }
   void clear() {
