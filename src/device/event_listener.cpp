@@ -108,7 +108,8 @@ int StartEventListener() {
 
   HidBackend& backend = GetHidBackend();
   for (const HidDeviceEntry& entry : backend.Enumerate(kVendorId, kProductId)) {
-    if (entry.usagePage == kEventUsagePage && entry.usage == kEventUsage) {
+    if (entry.vendorId == kVendorId && entry.productId == kProductId && entry.usagePage == kEventUsagePage &&
+        entry.usage == kEventUsage) {
       g_listenerDevice = backend.Open(entry.path, nullptr);
       break;
     }

@@ -3,6 +3,8 @@
 
 #include <hidapi/hidapi.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace qm4::device {
@@ -21,6 +23,15 @@ HidResult ClassifyErrno(int error) {
     default:
       return HidResult::failed;
   }
+}
+
+bool IsDenied(int error) {
+  return error == EACCES || error == EPERM;
+}
+
+// The library's clean-up after a failed open may overwrite errno, so the node's permissions are asked again.
+bool Denied(const std::string& path) {
+  return access(path.c_str(), R_OK | W_OK) != 0 && IsDenied(errno);
 }
 
 // One opened hidraw collection.
@@ -84,7 +95,7 @@ class HidapiBackend final : public HidBackend {
     hid_device* device = hid_open_path(path.c_str());
     const int openErrno = errno;
     if (!device) {
-      if (error) *error = (openErrno == EACCES || openErrno == EPERM) ? OpenError::accessDenied : OpenError::failed;
+      if (error) *error = IsDenied(openErrno) || Denied(path) ? OpenError::accessDenied : OpenError::failed;
       return nullptr;
     }
     if (error) *error = OpenError::none;
