@@ -63,10 +63,14 @@ QString ToolVersionText() {
 }
 
 QIcon ApplicationIcon() {
-  QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/qm4/icons/%1/qm4-config.png").arg(size), QSize(size, size));
-  }
+  // Built once: the application and the window share it.
+  static const QIcon icon = [] {
+    QIcon sizes;
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+      sizes.addFile(QStringLiteral(":/qm4/icons/%1/qm4-config.png").arg(size), QSize(size, size));
+    }
+    return sizes;
+  }();
   return icon;
 }
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Start-up time, peak memory and idle CPU of the tool on the virtual mouse against a bare Qt dialog of the same size
+# with a four-tab widget. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
+#   bench/run.sh [RUNS]      (default 15 runs of each program; needs an X display or xvfb-run)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-15}
+
+if [ -z "${QM4_BENCH_INNER:-}" ]; then
+  source scripts/deps.sh
+  qm4_install_deps
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool
+  if [ -z "${DISPLAY:-}" ]; then
+    exec env QM4_BENCH_INNER=1 xvfb-run -a "$0" "$runs"
+  fi
+  exec env QM4_BENCH_INNER=1 "$0" "$runs"
+fi
+
+bin=build/release/bench
+unset QT_QPA_PLATFORM
+
+# One run: prints "startup_ms peak_kb [protocol_ms] [idle_cpu_ms]" for a program.
+run_once() {
+  local program=$1
+  shift
+  local start out
+  start=$(date +%s%N)
+  out=$("$bin/$program" "$@")
+  awk -v start="$start" '
+    $1 == "shown_ns" { shown = $2 }
+    $1 == "peak_rss_kb" { peak = $2 }
+    $1 == "protocol_wait_ms" { waits = $2 }
+    $1 == "idle_cpu_ms" { idle = $2 }
+    END { printf "%.1f %d %d %s\n", (shown - start) / 1e6, peak, waits, idle }' <<<"$out"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Warm the font and shader caches so the first measured run is not an outlier.
+run_once qm4_bench_bare >/dev/null
+run_once qm4_bench_tool >/dev/null
+
+bare=() tool=()
+for ((i = 0; i < runs; i++)); do
+  bare+=("$(run_once qm4_bench_bare)")
+  tool+=("$(run_once qm4_bench_tool)")
+done
+
+bare_ms=$(printf '%s\n' "${bare[@]}" | awk '{ print $1 }' | median)
+bare_kb=$(printf '%s\n' "${bare[@]}" | awk '{ print $2 }' | median)
+tool_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 - $3 }' | median)
+tool_raw_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 }' | median)
+waits_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $3 }' | median)
+tool_kb=$(printf '%s\n' "${tool[@]}" | awk '{ print $2 }' | median)
+
+echo "Idling 10 s with the mouse attached ..."
+idle_ms=$(run_once qm4_bench_tool --idle 10 | awk '{ print $4 }')
+
+awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v raw="$tool_raw_ms" -v waits="$waits_ms" \
+  -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" 'BEGIN {
+  printf "Medians of %d runs each\n", runs
+  printf "%-44s %10s %10s %8s %8s\n", "", "bare Qt", "tool", "ratio", "goal"
+  printf "%-44s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (tool less protocol waits)", bms, tms, tms / bms, "<= 1.2"
+  printf "%-44s %10s %10.1f\n", "  tool as measured, ms", "", raw
+  printf "%-44s %10s %10d\n", "  protocol waits, ms", "", waits
+  printf "%-44s %10.1f %10.1f %8.2f %8s\n", "peak memory, MiB", bkb / 1024, tkb / 1024, tkb / bkb, "<= 1.2"
+  printf "%-44s %10s %10d %8s %8s\n", "CPU over 10 idle seconds, ms", "", idle, "", "< 50"
+}'
