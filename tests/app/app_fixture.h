@@ -51,6 +51,7 @@ inline bool WaitUntil(const std::function<bool()>& pred, int timeoutMs = 3000) {
   return true;
 }
 
+// Fixture: the program state reset, a fresh virtual mouse as the backend and the recorded waits as the sleeper.
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -17,6 +17,7 @@ namespace {
 using Report = std::array<std::uint8_t, 8>;
 using Event = std::pair<std::uint8_t, std::uint8_t>;
 
+// Fixture: a window on the mouse with its listener running and every handled event recorded.
 class DeviceEventsTest : public AppTest {
  protected:
   void SetUp() override {

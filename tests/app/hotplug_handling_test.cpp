@@ -58,6 +58,7 @@ TEST(PathMatchesMouse, NeedsBothIdsInUpperCaseAfterTheFirstCharacter) {
   }
 }
 
+// Fixture for arrival and removal, delivered through the window's notice socket.
 class HotplugTest : public AppTest {
  protected:
   int CountSleeps(int ms) const {

@@ -24,6 +24,7 @@ namespace {
 
 using app::CUpdaterDlg;
 
+// Fixture for the window's own controls, with a helper that leaves an edit pending.
 class MainWindowTest : public AppTest {
  protected:
   // A pending edit that "APPLY" has to carry to the mouse.
@@ -209,6 +210,7 @@ TEST_F(MainWindowTest, SecondApplyWhileOneIsWritingHasNoEffect) {
   EXPECT_FALSE(window->applyBusy());
 }
 
+// "APPLY" with the acknowledgement ticked, for an accepted and a refused write.
 class ApplyAcknowledgementTest : public MainWindowTest, public ::testing::WithParamInterface<bool> {};
 
 // After a write the mouse accepted, a ticked acknowledgement has done its job and is hidden; after a refused one it
