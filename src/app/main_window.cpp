@@ -58,6 +58,13 @@ QString HexId(std::uint16_t id) {
 
 }  // namespace
 
+QString AccessDeniedText() {
+  return QStringLiteral(
+      "The mouse is plugged in, but this user may not open it.\n\n"
+      "Install the tool's udev rule (60-qm4-config.rules, which the tool's package puts in /usr/lib/udev/rules.d), "
+      "then unplug the mouse and plug it back in.");
+}
+
 QString ToolVersionText() {
   return QString::asprintf("V%.2f", static_cast<double>(QM4_TOOL_VERSION));
 }
@@ -95,18 +102,15 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent) : QDia
 
   setWindowIcon(ApplicationIcon());
 
-  if (hotplug == nullptr || !RegisterHidArrival(*hotplug)) {
-    QMessageBox box(QMessageBox::NoIcon, windowTitle(), QStringLiteral("RegisterDeviceNotification Failed!"),
-                    QMessageBox::Ok, this);
-    box.exec();
-  }
+  if (hotplug == nullptr || !RegisterHidArrival(*hotplug))
+    ShowMessage(QStringLiteral("RegisterDeviceNotification Failed!"));
 
   SetUpTabsAndPages();
 
   LoadDefaultConfig(g_config);
   LoadDefaultConfig(g_appliedConfig);
   device::DeviceInfo info{};
-  device::OpenConfigInterface(device::kProductId);
+  OpenMouse();
   if (device::ReadDeviceInfo(info) == device::kDone) {
     EnableAllControls(true);
     firmwareVersion_->setText(FormatFirmwareVersion(info.firmwareVersion()));
@@ -257,7 +261,7 @@ void CUpdaterDlg::EnableAllControls(bool enable) {
 bool CUpdaterDlg::BeginDeviceWrite() {
   if (applyBusy_) return false;
   applyBusy_ = true;
-  if (device::g_deviceFound == 0 && device::OpenConfigInterface(device::kProductId) == 0) {
+  if (device::g_deviceFound == 0 && !OpenMouse()) {
     applyBusy_ = false;
     return false;
   }
@@ -283,19 +287,35 @@ void CUpdaterDlg::OnApply() {
   buttons_->StoreToConfig(g_config);
   const MouseConfig previouslyApplied = g_appliedConfig;
   CopyToApplied(g_config);
-  if (WriteConfigWithAttempts()) {
-    if (g_config.multiclickAck == 1) buttons_->ackCheck()->hide();
+  const bool written = WriteConfigWithAttempts();
+  if (written) {
     apply_->setEnabled(false);
   } else {
     // Nothing reached the mouse, so the applied copy goes back to what the mouse holds and "APPLY" stays on.
     g_appliedConfig = previouslyApplied;
     UpdateApplyState();
   }
-  applyBusy_ = false;
+  EndDeviceWrite(written);
+}
+
+void CUpdaterDlg::ShowMessage(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+bool CUpdaterDlg::OpenMouse() {
+  bool accessDenied = false;
+  const bool opened = device::OpenConfigInterface(device::kProductId, &accessDenied) != 0;
+  // Without the udev rule the mouse is there but closed to this user; a silently disabled window would hide that.
+  if (!opened && accessDenied && !accessDeniedShown_) {
+    accessDeniedShown_ = true;
+    ShowMessage(AccessDeniedText());
+  }
+  return opened;
 }
 
 void CUpdaterDlg::OnFactoryReset() {
-  if (device::g_deviceFound == 0 && device::OpenConfigInterface(device::kProductId) == 0) return;
+  if (device::g_deviceFound == 0 && !OpenMouse()) return;
   if (device::FactoryReset() == device::kDone) {
     LoadDefaultConfig(g_config);
     LoadDefaultConfig(g_appliedConfig);
@@ -331,7 +351,7 @@ void CUpdaterDlg::OnArrival() {
   sleeper.Sleep(kArrivalSettleMs);
   EnableAllControls(true);
   apply_->setEnabled(false);
-  device::OpenConfigInterface(device::kProductId);
+  OpenMouse();
 
   for (int attempt = 0; attempt < kArrivalAttempts; ++attempt) {
     device::DeviceInfo info{};

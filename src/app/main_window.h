@@ -27,6 +27,8 @@ class CMouseSet;
 
 namespace qm4::app {
 
+// The one message of the Linux layer: the mouse is there but the user lacks access to it.
+QString AccessDeniedText();
 // Text of the tool's own version, shown in label 1029.
 QString ToolVersionText();
 // The application icon at every size it is drawn in.
@@ -80,6 +82,10 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
 
  private:
   void CreateControls();
+  // A message box with OK and the window's caption.
+  void ShowMessage(const QString& text);
+  // OpenConfigInterface for the mouse; says once per run when the mouse is there but access is denied.
+  bool OpenMouse();
   bool RegisterHidArrival(device::HotplugSource& source);
   void SetUpTabsAndPages();
   void LoadPagesFromConfig();
@@ -93,6 +99,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
   bool applyBusy_ = false;
+  bool accessDeniedShown_ = false;
 
   QGroupBox* infoGroup_ = nullptr;
   QLabel* firmwareCaption_ = nullptr;
