@@ -47,7 +47,9 @@ static_assert(kCpiLevels + kCpiLevelCount * kCpiLevelSize == kButtons);
 static_assert(kButtons + kButtonSlotCount * kButtonSize == kGlassMode);
 static_assert(kMulticlickAck + 1 == kConfigFieldBytes);
 
-std::uint16_t ReadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t ReadLe16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 void WriteLe16(std::uint8_t* p, std::uint16_t value) {
   p[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -85,7 +87,9 @@ void DecodeConfigFrom(std::span<const std::uint8_t, kConfigBlockSize> block, Mou
   dst.multiclickAck = b[kMulticlickAck];
 }
 
-void DecodeConfig(MouseConfig& dst) { DecodeConfigFrom(g_receivedBlock, dst); }
+void DecodeConfig(MouseConfig& dst) {
+  DecodeConfigFrom(g_receivedBlock, dst);
+}
 
 void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t> dst) {
   assert(dst.size() >= kConfigFieldBytes);
@@ -136,7 +140,8 @@ void LoadDefaultConfig(MouseConfig& config) {
   config.activeCpiLevel = 1;
   config.cpiLevelCount = 4;
   config.reserved7 = 0;
-  for (int i = 0; i < kCpiLevelCount; ++i) config.cpi[i] = CpiLevel{0, kDefaultCpi[i], kDefaultCpi[i]};
+  for (int i = 0; i < kCpiLevelCount; ++i)
+    config.cpi[i] = CpiLevel{0, kDefaultCpi[i], kDefaultCpi[i]};
   config.liftOffLed = 1;
   config.liftOffDistance = 1;
   config.angleSnapping = 0;
@@ -169,7 +174,9 @@ void UpdateApplyState() {
   if (auto& hook = ApplyStateHook()) hook(differ);
 }
 
-void SetApplyStateHook(std::function<void(bool enable)> hook) { ApplyStateHook() = std::move(hook); }
+void SetApplyStateHook(std::function<void(bool enable)> hook) {
+  ApplyStateHook() = std::move(hook);
+}
 
 void ResetConfigState() {
   g_config = MouseConfig{};

@@ -27,7 +27,9 @@ QRect DialogUnits::Map(int x, int y, int width, int height) const {
   return QRect(left, top, MapX(x + width) - left, MapY(y + height) - top);
 }
 
-QSize DialogUnits::MapSize(int width, int height) const { return QSize(MapX(width), MapY(height)); }
+QSize DialogUnits::MapSize(int width, int height) const {
+  return QSize(MapX(width), MapY(height));
+}
 
 void DialogUnits::Place(QWidget* widget, int x, int y, int width, int height) const {
   widget->setGeometry(Map(x, y, width, height));
