@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTest>
@@ -333,6 +334,7 @@ TEST_F(BasicPageTest, EnterAndEscNeverReachTheWindow) {
     void keyPressEvent(QKeyEvent* event) override { keys.push_back(event->key()); }
   } parent;
   page->setParent(&parent);
+  const auto unparent = qScopeGuard([this] { page->setParent(nullptr); });
   parent.show();
   parent.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
@@ -342,7 +344,6 @@ TEST_F(BasicPageTest, EnterAndEscNeverReachTheWindow) {
     QTest::keyClick(target, Qt::Key_Return);
   }
   EXPECT_TRUE(parent.keys.empty());
-  page->setParent(nullptr);
 }
 
 struct WheelCase {

@@ -154,7 +154,14 @@ CSensorDlg::CSensorDlg(QWidget* parent) : QWidget(parent) {
   SetInitialState();
 }
 
-CSensorDlg::~CSensorDlg() = default;
+CSensorDlg::~CSensorDlg() {
+  // The children outlive this object's own members; no focus change while they go may reach the filter.
+  for (const LevelRow& row : rows_) {
+    for (QObject* watched : std::initializer_list<QObject*>{row.label, row.xSlider, row.ySlider, row.xBox, row.yBox}) {
+      watched->removeEventFilter(this);
+    }
+  }
+}
 
 void CSensorDlg::CreateControls() {
   const DialogUnits du(font());
