@@ -385,6 +385,22 @@ INSTANTIATE_TEST_SUITE_P(BasicPage, WheelTest,
                                            WheelCase{40000, -120, true, true, 40000},
                                            WheelCase{800, 120, true, false, 799}));
 
+TEST_F(BasicPageTest, WheelReachesEveryBoxOwnSliderAndAxis) {
+  LoadLevel1(400, 500);  // separate mode: each wheel touches one axis only
+  for (int level = 0; level < 4; ++level) {
+    for (const bool isY : {false, true}) {
+      const MouseConfig before = g_config;
+      const int start = Slider(level, isY)->value();
+      SendWheel(page.get(), Box(level, isY), 120);
+      EXPECT_EQ(Box(level, isY)->text(), QString::number(start - 1)) << level << isY;
+      EXPECT_EQ(Slider(level, isY)->value(), start - 1) << level << isY;
+      MouseConfig expected = before;
+      (isY ? expected.cpi[level].y : expected.cpi[level].x) = static_cast<std::uint16_t>(start - 1);
+      EXPECT_EQ(g_config, expected) << level << isY;
+    }
+  }
+}
+
 TEST_F(BasicPageTest, WheelIgnoresHiddenBoxesAndUnfocusedSliders) {
   Pick(List("1019"), 1);  // two levels: row 3 hidden
   SendWheel(page.get(), Box(2, false), 120);
