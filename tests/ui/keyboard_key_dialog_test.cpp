@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,10 @@ struct OkCase {
   std::uint16_t vk;
 };
 
+void PrintTo(const OkCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class KeyboardKeyOkTest : public KeyboardKeyDialogTest, public ::testing::WithParamInterface<OkCase> {};
 
 TEST_P(KeyboardKeyOkTest, OkComposesTheResults) {
@@ -187,6 +192,22 @@ TEST_F(KeyboardKeyDialogTest, CancelLeavesTheResultsAlone) {
 
 enum class Ending { CloseBox, Ok, Destroyed };
 
+const char* EndingName(Ending ending) {
+  switch (ending) {
+    case Ending::CloseBox:
+      return "CloseBox";
+    case Ending::Ok:
+      return "Ok";
+    case Ending::Destroyed:
+      return "Destroyed";
+  }
+  return "";
+}
+
+void PrintTo(Ending ending, std::ostream* os) {
+  *os << EndingName(ending);
+}
+
 class KeyboardKeyEndingTest : public KeyboardKeyDialogTest, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(KeyboardKeyEndingTest, CaptureEndsWithTheDialog) {
@@ -213,14 +234,20 @@ TEST_P(KeyboardKeyEndingTest, CaptureEndsWithTheDialog) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, KeyboardKeyEndingTest,
-                         ::testing::Values(Ending::CloseBox, Ending::Ok, Ending::Destroyed));
+                         ::testing::Values(Ending::CloseBox, Ending::Ok, Ending::Destroyed),
+                         [](const ::testing::TestParamInfo<Ending>& param) { return EndingName(param.param); });
 
 // Without X11 the keys that reach the tool are captured, at their window, before the dialog acts on them.
 struct TypedCase {
+  const char* name;
   Qt::Key key;
   Qt::KeyboardModifiers modifiers;
   std::uint16_t vk;
 };
+
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyboardKeyTypedTest : public KeyboardKeyDialogTest, public ::testing::WithParamInterface<TypedCase> {};
 
@@ -241,11 +268,14 @@ TEST_P(KeyboardKeyTypedTest, KeysTypedIntoTheToolAreCapturedAndEnterEscapeDoNoth
 }
 
 INSTANTIATE_TEST_SUITE_P(Typed, KeyboardKeyTypedTest,
-                         ::testing::Values(TypedCase{Qt::Key_5, Qt::KeypadModifier, kPad5},
-                                           TypedCase{Qt::Key_5, Qt::NoModifier, kRow5},
-                                           TypedCase{Qt::Key_Escape, Qt::NoModifier, 27},
-                                           TypedCase{Qt::Key_Return, Qt::NoModifier, 13},
-                                           TypedCase{Qt::Key_Enter, Qt::KeypadModifier, 13}));
+                         ::testing::Values(TypedCase{"KeypadFive", Qt::Key_5, Qt::KeypadModifier, kPad5},
+                                           TypedCase{"RowFive", Qt::Key_5, Qt::NoModifier, kRow5},
+                                           TypedCase{"Escape", Qt::Key_Escape, Qt::NoModifier, 27},
+                                           TypedCase{"Return", Qt::Key_Return, Qt::NoModifier, 13},
+                                           TypedCase{"KeypadEnter", Qt::Key_Enter, Qt::KeypadModifier, 13}),
+                         [](const ::testing::TestParamInfo<TypedCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST_F(KeyboardKeyDialogTest, HookFailureIsReportedAndTheDialogStillWorks) {
   KeyCapture::SetFactoryForTesting([](KeyCapture::Sink) { return std::unique_ptr<KeyCapture>(); });
