@@ -13,33 +13,11 @@
 #include <optional>
 
 #include "config/mouse_config.h"
+#include "support/layout_checks.h"
 #include "ui/pages/advanced_sensor_page.h"
 
 namespace qm4::ui {
 namespace {
-
-// Every shown control lies on the page, overlaps no other one, and has room for its whole text.
-void ExpectNothingClippedOrOverlapping(const QWidget& page) {
-  const QList<QWidget*> controls = page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (const QWidget* control : controls) {
-    if (control->isHidden()) continue;
-    const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
-    EXPECT_TRUE(page.rect().contains(control->geometry())) << name.toStdString();
-    if (control->hasHeightForWidth()) {
-      EXPECT_GE(control->height(), control->heightForWidth(control->width())) << name.toStdString();
-    } else if (qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control) ||
-               qobject_cast<const QComboBox*>(control)) {
-      EXPECT_GE(control->width(), control->sizeHint().width()) << name.toStdString();
-      EXPECT_GE(control->height(), control->sizeHint().height()) << name.toStdString();
-    }
-    for (const QWidget* other : controls) {
-      if (other != control && !other->isHidden()) {
-        EXPECT_FALSE(control->geometry().intersects(other->geometry()))
-            << name.toStdString() << " overlaps " << other->objectName().toStdString();
-      }
-    }
-  }
-}
 
 class AdvancedSensorPageTest : public ::testing::Test {
  protected:
@@ -123,7 +101,7 @@ TEST_F(AdvancedSensorPageTest, FreshPageShowsItsInitialState) {
 TEST_F(AdvancedSensorPageTest, EveryTextFitsWithoutOverlap) {
   g_config.sensorTuning = 0x04;  // "Medium Timer Only", the longest item
   LoadFromMouse();
-  ExpectNothingClippedOrOverlapping(*page_);
+  testing::ExpectNothingClippedOrOverlapping(*page_);
 }
 
 // One sensorTuning byte loaded: the two items shown, and the byte the untouched page stores back.

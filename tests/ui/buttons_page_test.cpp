@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "config/mouse_config.h"
+#include "support/layout_checks.h"
 #include "ui/pages/buttons_page.h"
 
 namespace qm4::ui {
@@ -27,29 +28,6 @@ constexpr RowNames kRows[CDlgDeb::kRowCount] = {
     {"1066", "1068", "1062"}, {"1067", "1069", "1063"}, {"1033", "1070", ""},
     {"1035", "1071", ""},     {"1037", "1024", ""},
 };
-
-// Every shown control lies on the page, overlaps no other one, and has room for its whole text.
-void ExpectNothingClippedOrOverlapping(const QWidget& page) {
-  const QList<QWidget*> controls = page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-  for (const QWidget* control : controls) {
-    if (control->isHidden()) continue;
-    const QString name = control->objectName().isEmpty() ? control->property("text").toString() : control->objectName();
-    EXPECT_TRUE(page.rect().contains(control->geometry())) << name.toStdString();
-    if (control->hasHeightForWidth()) {
-      EXPECT_GE(control->height(), control->heightForWidth(control->width())) << name.toStdString();
-    } else if (qobject_cast<const QLabel*>(control) || qobject_cast<const QAbstractButton*>(control) ||
-               qobject_cast<const QComboBox*>(control)) {
-      EXPECT_GE(control->width(), control->sizeHint().width()) << name.toStdString();
-      EXPECT_GE(control->height(), control->sizeHint().height()) << name.toStdString();
-    }
-    for (const QWidget* other : controls) {
-      if (other != control && !other->isHidden()) {
-        EXPECT_FALSE(control->geometry().intersects(other->geometry()))
-            << name.toStdString() << " overlaps " << other->objectName().toStdString();
-      }
-    }
-  }
-}
 
 class ButtonsPageTest : public ::testing::Test {
  protected:
@@ -142,7 +120,7 @@ TEST_F(ButtonsPageTest, FreshPageShowsItsInitialState) {
 TEST_F(ButtonsPageTest, EveryTextFitsWithoutOverlap) {
   g_config.button[0].filter = 0xF0;
   LoadFromMouse(false);
-  ExpectNothingClippedOrOverlapping(*page_);
+  testing::ExpectNothingClippedOrOverlapping(*page_);
 }
 
 // One filter byte loaded into one row: what the row shows, and what storing the untouched page writes back.

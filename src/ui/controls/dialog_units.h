@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QComboBox;
 class QWidget;
 
 namespace qm4::ui {
@@ -32,5 +33,14 @@ class DialogUnits {
   int baseX_;
   int baseY_;
 };
+
+// Places a control at its template rectangle so that its text is never clipped: it grows to the right up to
+// roomRight (dialog units; where the next control starts), then, for a label, wraps; any height it needs is added
+// about its centre.
+void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height, int roomRight);
+
+// Places a drop-down list: the template height is that of the open list, so the closed box keeps its own height; it
+// widens to show its longest item as far as roomRight allows.
+void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width, int roomRight);
 
 }  // namespace qm4::ui

@@ -97,29 +97,6 @@ class WrappingCheckBox final : public QCheckBox {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-// Places a control at its template rectangle so that its text is never clipped: it grows to the right up to
-// roomRight (dialog units; the next control), then, for a label, wraps; any height it needs is added about its centre.
-void PlaceFitting(const DialogUnits& units, QWidget* widget, int x, int y, int width, int height, int roomRight) {
-  QRect rect = units.Map(x, y, width, height);
-  const int widest = std::max(rect.width(), units.MapX(std::max(roomRight, x + width)) - rect.x());
-  if (!widget->hasHeightForWidth()) rect.setWidth(std::min(std::max(rect.width(), widget->sizeHint().width()), widest));
-  if (auto* label = qobject_cast<QLabel*>(widget); label != nullptr && label->sizeHint().width() > rect.width()) {
-    label->setWordWrap(true);
-  }
-  const int needed = widget->hasHeightForWidth() ? widget->heightForWidth(rect.width()) : widget->sizeHint().height();
-  if (needed > rect.height()) rect.adjust(0, -(needed - rect.height()) / 2, 0, (needed - rect.height() + 1) / 2);
-  widget->setGeometry(rect);
-}
-
-// Places a drop-down combo: the template height is that of the open list, so the closed box keeps its own height;
-// it widens to show its longest item as far as the page's right margin allows.
-void PlaceCombo(const DialogUnits& units, QComboBox* combo, int x, int y, int width, int roomRight) {
-  QRect rect = units.Map(x, y, width, 1);
-  const int widest = units.MapX(roomRight) - rect.x();
-  rect.setWidth(std::max(rect.width(), std::min(combo->sizeHint().width(), widest)));
-  combo->setGeometry(rect.x(), rect.y(), rect.width(), combo->sizeHint().height());
-}
-
 QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   if (id != nullptr) label->setObjectName(QString::fromLatin1(id));
