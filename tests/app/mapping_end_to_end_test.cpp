@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "app/app_fixture.h"
+#include "support/modal_helpers.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
 #include "ui/pages/button_mapping_page.h"
@@ -26,32 +27,6 @@ class MappingEndToEndTest : public AppTest {
     auto* button = window->buttonMappingPage()->findChild<QPushButton*>(QString::fromLatin1(id));
     EXPECT_NE(button, nullptr) << id;
     return button;
-  }
-
-  // Makes a window the active one; a menu that just closed may still count as active until the request is handled.
-  static void Activate(QWidget* target) {
-    target->activateWindow();
-    for (int i = 0; i < 100 && QApplication::activeWindow() != target; ++i)
-      QCoreApplication::processEvents();
-    ASSERT_EQ(QApplication::activeWindow(), target);
-  }
-
-  // Runs steps on the modal dialog of type Dialog as soon as it is open.
-  template <typename Dialog>
-  static void OnModal(std::function<void(Dialog&)> steps, int triesLeft = 50) {
-    QTimer::singleShot(0, [steps, triesLeft] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) {
-        if (triesLeft > 0) {
-          OnModal(steps, triesLeft - 1);
-        } else {
-          ADD_FAILURE() << "no modal dialog opened";
-        }
-        return;
-      }
-      Activate(dialog);
-      steps(*dialog);
-    });
   }
 
   // Clicks a row's button and picks the menu item at path with the keyboard, as a user could.

@@ -1,6 +1,7 @@
 // The Button Mapping page: loading, the assignment menu, every command's slot bytes and caption, Left-handed Mode,
 // and the two pop-up dialogs as the page uses them.
 #include "ui/pages/button_mapping_page.h"
+#include "support/modal_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,11 @@
 namespace qm4::ui {
 namespace {
 
+using testing::Activate;
+using testing::OnModal;
+
 ButtonSlot Slot(const ButtonFunction& f, std::uint8_t filter) {
   return {f.kind, f.code, f.param1, f.param2, filter};
-}
-
-// Makes a window the active one, so focus moves as a user's clicks and typing would move it. A menu that just
-// closed may still count as active on the offscreen platform until the activation request has been handled.
-void Activate(QWidget* window) {
-  window->activateWindow();
-  for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)
-    QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::activeWindow(), window);
 }
 
 class ButtonMappingPageTest : public ::testing::Test {
@@ -102,24 +97,6 @@ class ButtonMappingPageTest : public ::testing::Test {
     QTest::mouseClick(Control(buttonId), Qt::LeftButton);
     EXPECT_TRUE(opened);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-  }
-
-  // Runs steps on the next modal dialog of type Dialog, as soon as it is open (the menu closes first).
-  template <typename Dialog>
-  static void OnModal(std::function<void(Dialog&)> steps, int triesLeft = 50) {
-    QTimer::singleShot(0, [steps, triesLeft] {
-      auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) {
-        if (triesLeft > 0) {
-          OnModal(steps, triesLeft - 1);
-        } else {
-          ADD_FAILURE() << "no modal dialog opened";
-        }
-        return;
-      }
-      Activate(dialog);
-      steps(*dialog);
-    });
   }
 
   std::unique_ptr<CMouseSet> page_;

@@ -1,0 +1,41 @@
+// Helpers for widget tests that drive modal dialogs and need a window to be the active one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace qm4::testing {
+
+// Makes a window the active one, so focus moves as a user's clicks and typing would move it. A menu that just
+// closed may still count as active on the offscreen platform until the activation request has been handled.
+inline void Activate(QWidget* window) {
+  window->activateWindow();
+  for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)
+    QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), window);
+}
+
+// Runs steps on the next modal dialog of type Dialog as soon as it is open (a menu closes first).
+template <typename Dialog>
+void OnModal(std::function<void(Dialog&)> steps, int triesLeft = 50) {
+  QTimer::singleShot(0, [steps, triesLeft] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      if (triesLeft > 0) {
+        OnModal(steps, triesLeft - 1);
+      } else {
+        ADD_FAILURE() << "no modal dialog opened";
+      }
+      return;
+    }
+    Activate(dialog);
+    steps(*dialog);
+  });
+}
+
+}  // namespace qm4::testing
