@@ -1,39 +1,22 @@
 // A mouse whose nodes exist but refuse this user: the tool says so once, stays disabled and never crashes.
-#include <QApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "app_fixture.h"
+#include "support/modal_helpers.h"
 
 namespace qm4::testing {
 namespace {
 
 class PermissionsTest : public AppTest {
  protected:
-  // Answers every message box with OK and remembers its text.
-  void AnswerMessageBoxes() {
-    answerer_.setInterval(1);
-    QObject::connect(&answerer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        shown.push_back(box->text());
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    answerer_.start();
-  }
-
-  std::vector<QString> shown;
-
- private:
-  QTimer answerer_;
+  MessageBoxAnswerer answerer;
+  const std::vector<QString>& shown = answerer.texts;
 };
 
 TEST_F(PermissionsTest, AccessDeniedIsToldOnceWithTheFixAndTheWindowStaysDisabled) {
   mouse.SetOpenError(device::OpenError::accessDenied);
-  AnswerMessageBoxes();
 
   Open();
   ASSERT_EQ(shown.size(), 1u);
@@ -60,7 +43,6 @@ TEST_F(PermissionsTest, AccessDeniedIsToldOnceWithTheFixAndTheWindowStaysDisable
 
 TEST_F(PermissionsTest, OnceTheRuleGrantsAccessAReplugBringsTheMouseUp) {
   mouse.SetOpenError(device::OpenError::accessDenied);
-  AnswerMessageBoxes();
   Open();
 
   mouse.SetOpenError(device::OpenError::none);
@@ -77,7 +59,6 @@ TEST_F(PermissionsTest, OnceTheRuleGrantsAccessAReplugBringsTheMouseUp) {
 
 TEST_F(PermissionsTest, OtherOpenFailuresStaySilent) {
   mouse.SetOpenError(device::OpenError::failed);
-  AnswerMessageBoxes();
 
   Open();
 

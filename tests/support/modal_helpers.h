@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 namespace qm4::testing {
 
@@ -37,5 +40,24 @@ void OnModal(std::function<void(Dialog&)> steps, int triesLeft = 50) {
     steps(*dialog);
   });
 }
+
+// Answers every message box that opens with OK while it exists, keeping the texts the boxes showed.
+class MessageBoxAnswerer {
+ public:
+  MessageBoxAnswerer() {
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        texts.push_back(box->text());
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    timer_.start();
+  }
+  std::vector<QString> texts;
+
+ private:
+  QTimer timer_;
+};
 
 }  // namespace qm4::testing

@@ -20,6 +20,7 @@
 
 #include "config/mouse_config.h"
 #include "support/fake_page_host.h"
+#include "support/modal_helpers.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/pages/basic_page.h"
@@ -28,6 +29,7 @@ namespace qm4::ui {
 namespace {
 
 using testing::FakePageHost;
+using testing::MessageBoxAnswerer;
 
 // Resource numbers of one level row.
 struct RowIds {
@@ -44,25 +46,6 @@ constexpr RowIds kRow[4] = {
     {"1067", "1034", "1043", "1030", "1021", "1038", "1026"},
     {"1068", "1035", "1052", "1031", "1022", "1040", "1027"},
     {"1069", "1036", "1053", "1032", "1023", "1041", "1042"},
-};
-
-// Answers every modal dialog that opens with OK, keeping the texts it showed.
-class ModalAnswerer {
- public:
-  ModalAnswerer() {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        texts.push_back(box->text());
-        box->button(QMessageBox::Ok)->click();
-      }
-    });
-    timer_.start();
-  }
-  std::vector<QString> texts;
-
- private:
-  QTimer timer_;
 };
 
 class BasicPageTest : public ::testing::Test {
@@ -227,7 +210,7 @@ TEST_F(BasicPageTest, EmptiedBoxAsksForANumberAndBecomesOneAtItsCommit) {
   Activate();
   QLineEdit* box = Box(1, false);
   Focus(box);
-  ModalAnswerer answerer;
+  MessageBoxAnswerer answerer;
   box->selectAll();
   QTest::keyClick(box, Qt::Key_Backspace);
   ASSERT_EQ(answerer.texts.size(), 1u);
@@ -241,7 +224,7 @@ TEST_F(BasicPageTest, EmptiedBoxAsksForANumberAndBecomesOneAtItsCommit) {
 }
 
 TEST_F(BasicPageTest, PulledValuesStopAtABoxWithoutANumber) {
-  ModalAnswerer answerer;
+  MessageBoxAnswerer answerer;
   {
     const QSignalBlocker blocker(Box(0, false));
     Box(0, false)->setText(" +1500abc");
