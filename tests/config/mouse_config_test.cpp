@@ -202,5 +202,19 @@ TEST_F(ApplyStateTest, CopyToAppliedKeepsTheAppliedAcknowledgement) {
   EXPECT_EQ(Apply(), false);
 }
 
+TEST_F(ApplyStateTest, CopyToAppliedCopiesEveryOtherField) {
+  // A working copy in which every field, reserved bytes included, differs from the defaults.
+  ConfigBlock block;
+  for (std::size_t i = 0; i < kConfigBlockSize; ++i)
+    block[i] = static_cast<std::uint8_t>(0x80 + i * 13);
+  DecodeConfigFrom(block, g_config);
+  g_appliedConfig.multiclickAck = 0x42;
+
+  CopyToApplied(g_config);
+  MouseConfig expected = g_config;
+  expected.multiclickAck = 0x42;
+  EXPECT_EQ(g_appliedConfig, expected);
+}
+
 }  // namespace
 }  // namespace qm4

@@ -266,6 +266,22 @@ TEST_F(TransportTest, BusyPollRestoresTheRequestBeforeEachRead) {
   EXPECT_EQ(report[5], 0x77);
 }
 
+TEST_F(TransportTest, RetryPairReadsIntoTheSameBufferWithoutRestoring) {
+  // The pair's first read fills byte 5; the second answers with two bytes only, so byte 5 shows whether the buffer
+  // was put back to the request between the two reads.
+  Answer first = Reply(1, 0x11);
+  first.reply[5] = 0xEE;
+  OpenWithAnswers({{kTransient}, first, {kOk, {0xA1, 1}}});
+  std::vector<std::uint8_t> report(64, 0);
+  report[0] = 0xA1;
+  report[5] = 0x77;
+
+  EXPECT_EQ(GetFeatureWithRetry(report.data(), report.size()), 1);
+  EXPECT_EQ(report[1], 1);
+  EXPECT_EQ(report[2], 0x11);
+  EXPECT_EQ(report[5], 0xEE);
+}
+
 TEST_F(TransportTest, TransfersFailAtOnceWithoutAHandle) {
   std::uint8_t report[64] = {0xA1, 0x02};
   EXPECT_EQ(SendFeatureWithRetry(report, sizeof report), 0);

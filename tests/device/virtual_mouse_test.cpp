@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <regex>
+#include <vector>
 
 #include "device/backends/virtual_mouse.h"
 #include "device/commands.h"
@@ -78,6 +80,80 @@ TEST(VirtualMouseTest, OwnButtonsChangeTheBlockAndSendEventsToEveryOpenEventConn
   ASSERT_EQ(frames.size(), 3u);
   EXPECT_EQ(frames[2].kind, VirtualMouse::Frame::Kind::inputReport);
   EXPECT_EQ(frames[2].bytes, (std::vector<std::uint8_t>{3, 6, 16, 0, 0, 0, 0, 0}));
+}
+
+// One request on the configuration collection and the reply a read of the given report then gets.
+struct ExchangeCase {
+  const char* name;
+  std::vector<std::uint8_t> request;  // zero-padded to requestSize
+  std::size_t requestSize;
+  std::uint8_t replyId;
+  std::size_t replySize;
+  std::uint8_t status;
+  bool stored;  // the request's block replaced the stored one
+};
+
+TEST(VirtualMouseTest, AnswersEachRequestWithTheProtocolsReplyFrame) {
+  const ExchangeCase cases[] = {
+      {"device information", {0xA1, 0x02}, 64, 0xA1, 64, 1, false},
+      {"block read", {0xA1, 0x12}, 64, 0xA0, 1041, 1, false},
+      {"factory reset", {0xA1, 0x13}, 64, 0xA1, 64, 1, false},
+      {"block write", {0xA0, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A}, 1041, 0xA1, 64, 1, true},
+      {"unknown command", {0xA1, 0x07}, 64, 0xA1, 64, 2, false},
+      {"block write of the wrong size",
+       {0xA0, 0x11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x5A},
+       64,
+       0xA1,
+       64,
+       2,
+       false},
+      {"block report with another command", {0xA0, 0x12}, 1041, 0xA1, 64, 2, false},
+  };
+  for (const ExchangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VirtualMouse mouse;
+    mouse.SetStoredBlock(VirtualMouse::FactoryBlock());
+    auto config = OpenCollection(mouse, kConfigUsagePage);
+    ASSERT_NE(config, nullptr);
+    std::vector<std::uint8_t> request = c.request;
+    request.resize(c.requestSize, 0);
+    ASSERT_EQ(config->SendFeature(request), HidResult::ok);
+
+    // Read with a buffer larger than any report: the count tells the report's own size.
+    std::vector<std::uint8_t> reply(2048, 0);
+    reply[0] = c.replyId;
+    std::size_t received = 0;
+    ASSERT_EQ(config->GetFeature(reply, &received), HidResult::ok);
+    EXPECT_EQ(received, c.replySize);
+    EXPECT_EQ(reply[0], c.replyId);
+    EXPECT_EQ(reply[1], c.status);
+    EXPECT_EQ(mouse.StoredBlock()[0], c.stored ? 0x5A : VirtualMouse::FactoryBlock()[0]);
+    if (c.replyId == 0xA0) {
+      const ConfigBlock stored = mouse.StoredBlock();
+      EXPECT_TRUE(std::equal(stored.begin(), stored.end(), reply.begin() + 16));
+    }
+  }
+}
+
+TEST(VirtualMouseTest, BusyRepliesKeepTheReportAndCountDownPerRead) {
+  VirtualMouse mouse;
+  auto config = OpenCollection(mouse, kConfigUsagePage);
+  ASSERT_NE(config, nullptr);
+  mouse.SetBusyPolls(2);
+  std::vector<std::uint8_t> request(64, 0);
+  request[0] = 0xA1;
+  request[1] = 0x12;
+  ASSERT_EQ(config->SendFeature(request), HidResult::ok);
+
+  for (std::uint8_t expected : {3, 3, 1}) {
+    std::vector<std::uint8_t> reply(1041, 0);
+    reply[0] = 0xA0;
+    std::size_t received = 0;
+    ASSERT_EQ(config->GetFeature(reply, &received), HidResult::ok);
+    EXPECT_EQ(received, 1041u);
+    EXPECT_EQ(reply[0], 0xA0);
+    EXPECT_EQ(reply[1], expected);
+  }
 }
 
 TEST(VirtualMouseTest, UnplugKillsConnectionsAndSendsNoticesForEachNode) {
