@@ -125,29 +125,35 @@ TEST_P(KeyboardKeyOkTest, OkComposesTheResults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, KeyboardKeyOkTest,
-    ::testing::Values(
-        OkCase{"ShiftCtrlA", {{kA, false}, {kA, true}}, {"1075", "1076"}, "A", u"Shift+CTRL+A", 0x03, kA},
-        // The last event wins, releases included.
-        OkCase{"LeftShiftAroundA",
-               {{kLeftShift, false}, {kA, false}, {kA, true}, {kLeftShift, true}},
-               {},
-               "Left Shift",
-               u"Left Shift",
-               0x00,
-               kLeftShift},
-        OkCase{"KeypadFive", {{kPad5, false}}, {}, "5", u"5", 0x00, kPad5},
-        OkCase{"RowFive", {{kRow5, false}}, {}, "5", u"5", 0x00, kRow5},
-        OkCase{"F13", {{kF13, false}, {kF13, true}}, {}, "F13", u"F13", 0x00, kF13},
-        OkCase{"AllModifiersInTheirOrder",
-               {{kZ, false}},
-               {"1078", "1077", "1076", "1075"},
-               "Z",
-               u"Shift+CTRL+Win+Alt+Z",
-               0x0F,
-               kZ},
-        // A key without a name empties the label; OK then gives the prefixes alone, but the key is still the key.
-        OkCase{"KeyWithoutName", {{kA, false}, {kVolumeMute, false}}, {"1078"}, "", u"Alt+", 0x04, kVolumeMute},
-        OkCase{"NothingAtAll", {}, {}, "", u"", 0x00, 0}),
+    ::testing::Values(OkCase{"ShiftCtrlA", {{kA, false}, {kA, true}}, {"1075", "1076"}, "A", u"Shift+CTRL+A", 0x03, kA},
+                      // The last event wins, releases included.
+                      OkCase{"LeftShiftAroundA",
+                             {{kLeftShift, false}, {kA, false}, {kA, true}, {kLeftShift, true}},
+                             {},
+                             "Left Shift",
+                             u"Left Shift",
+                             0x00,
+                             kLeftShift},
+                      OkCase{"KeypadFive", {{kPad5, false}}, {}, "5", u"5", 0x00, kPad5},
+                      OkCase{"RowFive", {{kRow5, false}}, {}, "5", u"5", 0x00, kRow5},
+                      OkCase{"F13", {{kF13, false}, {kF13, true}}, {}, "F13", u"F13", 0x00, kF13},
+                      OkCase{"AllModifiersInTheirOrder",
+                             {{kZ, false}},
+                             {"1078", "1077", "1076", "1075"},
+                             "Z",
+                             u"Shift+CTRL+Win+Alt+Z",
+                             0x0F,
+                             kZ},
+                      // A key without a name changes nothing: the key before it stays, or there is none.
+                      OkCase{"KeyWithoutNameAfterA",
+                             {{kA, false}, {kVolumeMute, false}, {kVolumeMute, true}},
+                             {"1078"},
+                             "A",
+                             u"Alt+A",
+                             0x04,
+                             kA},
+                      OkCase{"KeyWithoutNameAlone", {{kVolumeMute, false}}, {"1078"}, "", u"Alt+", 0x04, 0},
+                      OkCase{"NothingAtAll", {}, {}, "", u"", 0x00, 0}),
     [](const ::testing::TestParamInfo<OkCase>& param) { return std::string(param.param.name); });
 
 TEST_F(KeyboardKeyDialogTest, OkWithoutAKeyInThisUseStoresNoKey) {
@@ -157,11 +163,16 @@ TEST_F(KeyboardKeyDialogTest, OkWithoutAKeyInThisUseStoresNoKey) {
   QTest::mouseClick(Control<QPushButton>(dialog, "1039"), Qt::LeftButton);
   ASSERT_EQ(capturedKey, kA);
 
-  // The same dialog used again: it opens empty, and with only a modifier ticked the A of the first use must come
-  // back neither in the caption nor in the key.
+  // The same dialog used again: it opens empty. OK with nothing ticked gives no text and keeps the key.
   dialog.show();
   ASSERT_NE(g_keyboardHook, nullptr);
   EXPECT_EQ(LabelText(dialog), "");
+  QTest::mouseClick(Control<QPushButton>(dialog, "1039"), Qt::LeftButton);
+  EXPECT_EQ(keyText, u"");
+  EXPECT_EQ(capturedKey, kA);
+
+  // With only a modifier ticked, the A of the first use must come back neither in the caption nor in the key.
+  dialog.show();
   Tick(dialog, {"1076"});
   QTest::mouseClick(Control<QPushButton>(dialog, "1039"), Qt::LeftButton);
   EXPECT_EQ(keyText, u"CTRL+");

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
+#include <utility>
 
 #include "config/button_functions.h"
 #include "ui/controls/dialog_units.h"
@@ -117,9 +118,13 @@ bool CKeyboard::event(QEvent* event) {
 }
 
 void CKeyboard::OnCapturedKey(std::uint16_t vk) {
+  // A key without a name changes nothing: the label, the key and whether this use has one stay as they were, so the
+  // caption at "OK" never hides the key that would be stored.
+  std::u16string name = VirtualKeyName(vk);
+  if (name.empty()) return;
   keyArrivedThisUse_ = true;
   capturedKey = vk;
-  keyText = VirtualKeyName(vk);
+  keyText = std::move(name);
   keyName_->setText(QString::fromStdU16String(keyText));
 }
 
@@ -158,8 +163,9 @@ void CKeyboard::OnClickedOk() {
     modifierBits |= modifier.bit;
   }
   keyText = prefix + name;
-  // A key left over from an earlier use would otherwise be stored under this use's modifiers.
-  if (!keyArrivedThisUse_) capturedKey = 0;
+  // A key left over from an earlier use would otherwise be stored under this use's modifiers. Without a ticked box
+  // the text is empty and nothing is stored, so the key is kept.
+  if (!keyArrivedThisUse_ && modifierBits != 0) capturedKey = 0;
   accept();
 }
 

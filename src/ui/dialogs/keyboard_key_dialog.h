@@ -13,7 +13,7 @@ class QPushButton;
 namespace qm4::ui {
 
 // The results of the last "OK", read by the Button Mapping page right after the dialog ends with OK.
-// capturedKey: Windows virtual-key code of the last key event (kept between uses); keyText: the modifier prefixes
+// capturedKey: Windows virtual-key code of the last named key event (kept between uses); keyText: the modifier prefixes
 // followed by the key's name; modifierBits: ModifierBits of the ticked boxes.
 extern std::uint16_t capturedKey;
 extern std::u16string keyText;
@@ -23,7 +23,8 @@ extern std::uint8_t modifierBits;
 //
 // The capture starts when the dialog is built (and again when it is shown after it ended) and stops when it ends,
 // whichever way, or is destroyed. Only the "OK" button confirms; Enter and Escape do nothing, the close box cancels.
-// At "OK", a use of the dialog in which no key event arrived leaves capturedKey 0, so modifiers alone store no key.
+// A key without a name is ignored. At "OK" with a box ticked, a use of the dialog in which no named key arrived
+// leaves capturedKey 0, so modifiers alone store no key.
 class CKeyboard : public QDialog {
   Q_OBJECT
 
