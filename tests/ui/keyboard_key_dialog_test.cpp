@@ -358,9 +358,33 @@ TEST(KeyTables, X11KeycodesMapByPosition) {
   };
   for (const auto& [keycode, vk] : cases)
     EXPECT_EQ(VkFromX11Keycode(keycode), vk) << "keycode " << keycode;
+
+  // Whole rows of keys whose positions follow each other.
+  const struct {
+    unsigned firstEvdev;
+    std::vector<std::uint16_t> vks;
+  } runs[] = {
+      {KEY_1, {'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', 189, 187, 8, 9}},
+      {KEY_Q, {'Q', 'W', 'E', 'R', 'T', 'Y', 'U', 'I', 'O', 'P', 219, 221, 13, 162}},
+      {KEY_A, {'A', 'S', 'D', 'F', 'G', 'H', 'J', 'K', 'L', 186, 222, 192, 160, 220}},
+      {KEY_Z, {'Z', 'X', 'C', 'V', 'B', 'N', 'M', 188, 190, 191, 161, 106, 164, 32, 20}},
+      {KEY_F1, {112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 144, 145}},
+      {KEY_KP7, {103, 104, 105, 109, 100, 101, 102, 107, 97, 98, 99, 96, 110}},
+      {KEY_HOME, {36, 38, 33, 37, 39, 35, 40, 34, 45, 46}},
+      {KEY_MUTE, {173, 174, 175}},
+      {KEY_F13, {124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135}},
+      {KEY_BACK, {166, 167}},
+  };
+  for (const auto& run : runs) {
+    for (std::size_t i = 0; i < run.vks.size(); ++i) {
+      const unsigned keycode = run.firstEvdev + static_cast<unsigned>(i) + kOffset;
+      EXPECT_EQ(VkFromX11Keycode(keycode), run.vks[i]) << "keycode " << keycode;
+    }
+  }
 }
 
 TEST(KeyTables, QtKeysMapWithTheKeypadApart) {
+  // The keypad keeps its digits with NumLock off (Home, Clear, Insert, Delete there), the arrow block its own codes.
   const struct {
     int key;
     bool keypad;
@@ -370,6 +394,8 @@ TEST(KeyTables, QtKeysMapWithTheKeypadApart) {
       {Qt::Key_Asterisk, false, 56},    {Qt::Key_Asterisk, true, 106}, {Qt::Key_Minus, true, 109},
       {Qt::Key_Shift, false, 160},      {Qt::Key_F24, false, 135},     {Qt::Key_VolumeUp, false, 175},
       {Qt::Key_Apostrophe, false, 222}, {Qt::Key_Eacute, false, 0},    {Qt::Key_unknown, false, 0},
+      {Qt::Key_Home, true, 103},        {Qt::Key_Clear, true, 101},    {Qt::Key_Insert, true, 96},
+      {Qt::Key_Delete, true, 110},      {Qt::Key_Home, false, 36},     {Qt::Key_Delete, false, 46},
   };
   for (const auto& c : cases)
     EXPECT_EQ(VkFromQtKey(c.key, c.keypad), c.vk) << "Qt key " << c.key;
