@@ -288,6 +288,26 @@ INSTANTIATE_TEST_SUITE_P(Typed, KeyboardKeyTypedTest,
                            return std::string(param.param.name);
                          });
 
+TEST_F(KeyboardKeyDialogTest, CapturedKeysStillActOnTheDialog) {
+  CKeyboard dialog;
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  auto* shift = Control<QCheckBox>(dialog, "1075");
+  shift->setFocus();
+
+  QTest::keyClick(dialog.windowHandle(), Qt::Key_Space);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(capturedKey, 32);
+  EXPECT_TRUE(shift->isChecked());
+
+  QTest::keyClick(dialog.windowHandle(), Qt::Key_Tab);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(capturedKey, 9);
+  EXPECT_EQ(LabelText(dialog), "Tab");
+  EXPECT_FALSE(shift->hasFocus());
+}
+
 TEST_F(KeyboardKeyDialogTest, HookFailureIsReportedAndTheDialogStillWorks) {
   KeyCapture::SetFactoryForTesting([](KeyCapture::Sink) { return std::unique_ptr<KeyCapture>(); });
   capturedKey = kA;  // from an earlier use
