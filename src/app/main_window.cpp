@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 #include "config/mouse_config.h"
@@ -395,9 +396,15 @@ void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
 }
 
 bool CUpdaterDlg::eventFilter(QObject* watched, QEvent* event) {
-  // Esc and Enter never reach this window or its pages, so they can neither close it nor press a button.
+  // Esc and Enter can neither close this window nor press a button. A page has them first (the Basic page commits
+  // its CPI box on Enter) and takes them itself; anywhere else in the window they stop here.
+  const auto insidePage = [this](const QWidget* widget) {
+    return std::any_of(pages_.begin(), pages_.end(), [widget](const QWidget* page) {
+      return page != nullptr && (page == widget || page->isAncestorOf(widget));
+    });
+  };
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
+      static_cast<QWidget*>(watched)->window() == this && !insidePage(static_cast<QWidget*>(watched))) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
   }

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -117,7 +118,9 @@ TEST_F(MainWindowTest, EscAndEnterNeverCloseTheWindowOrPressAButton) {
   QSignalSpy clicks(apply, &QPushButton::clicked);
   apply->setFocus();
 
-  for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(apply)}) {
+  QWidget* pageControl = window->basicPage()->findChild<QWidget*>(QStringLiteral("1085"));
+  ASSERT_NE(pageControl, nullptr);
+  for (QWidget* target : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(apply), pageControl}) {
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
       QTest::keyClick(target, key);
       EXPECT_TRUE(window->isVisible()) << key;
@@ -127,6 +130,25 @@ TEST_F(MainWindowTest, EscAndEnterNeverCloseTheWindowOrPressAButton) {
 
   window->close();
   EXPECT_FALSE(window->isVisible());
+}
+
+// The window swallows Enter only after the page under the focus has had it: the Basic page commits its CPI box.
+TEST_F(MainWindowTest, EnterStillReachesThePageWithTheFocus) {
+  Open();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  auto* box = window->basicPage()->findChild<QLineEdit*>(QStringLiteral("1020"));
+  ASSERT_NE(box, nullptr);
+  box->setFocus();
+  box->selectAll();
+  QTest::keyClicks(box, "50000");
+  ASSERT_EQ(box->text(), "50000");
+
+  QTest::keyClick(box, Qt::Key_Return);
+
+  EXPECT_EQ(box->text(), "40000");
+  EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, ApplyWritesTheEditedSettingsOnce) {
