@@ -364,6 +364,19 @@ TEST_F(ButtonMappingPageTest, KeyboardKeyDialogResultsReachTheSlot) {
   }
 }
 
+// Through the real dialog: a modifier ticked with no key this use stores no key, even when an earlier use left one.
+TEST_F(ButtonMappingPageTest, ModifierWithoutAKeyStoresUsageZero) {
+  page_->LoadFromConfig();
+  capturedKey = 65;
+  OnModal<CKeyboard>([](CKeyboard& dialog) {
+    QTest::mouseClick(dialog.findChild<QCheckBox*>("1076"), Qt::LeftButton);
+    QTest::mouseClick(dialog.findChild<QPushButton*>("1039"), Qt::LeftButton);
+  });
+  Choose(1041, {"KEYBOARD KEY"});
+  EXPECT_EQ(Caption(1041), "CTRL+");
+  EXPECT_EQ(g_config.button[3], Slot({SlotKind::Keyboard, 0x01, 0, 0}, 0x23));
+}
+
 TEST_F(ButtonMappingPageTest, EnableMappingControlsCoversTheBoxAndTheSixButtons) {
   page_->EnableMappingControls(false);
   EXPECT_FALSE(Control<QCheckBox>(1028)->isEnabled());
