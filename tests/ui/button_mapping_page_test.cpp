@@ -291,6 +291,7 @@ TEST_F(ButtonMappingPageTest, FixedCpiDialogResultsReachTheSlot) {
       {"OK at once", 1040, 2, false, {}, {}, true, "CPI: 400", FixedCpiFunction(400, 400)},
       {"linked 800", 1039, 1, false, "800", {}, true, "CPI: 800", FixedCpiFunction(800, 800)},
       {"separate", 1042, 4, true, "800", "1600", true, "X: 800, Y: 1600", FixedCpiFunction(800, 1600)},
+      {"above range", 1039, 1, false, "99999", {}, true, "CPI: 40000", FixedCpiFunction(40000, 40000)},
       {"closed", 1041, 3, false, "900", {}, false, "FORWARD", kForward},
   };
   for (const Case& c : cases) {
