@@ -215,12 +215,23 @@ TEST_F(BasicPageTest, EmptiedBoxAsksForANumberAndBecomesOneAtItsCommit) {
   QTest::keyClick(box, Qt::Key_Backspace);
   ASSERT_EQ(answerer.texts.size(), 1u);
   EXPECT_EQ(answerer.texts[0], "Enter a positive integer.");
-  Activate();  // the focus comes back to the box
+  Activate();  // the focus comes back to the box, with its whole text selected
   EXPECT_TRUE(box->hasFocus());
+  EXPECT_EQ(box->text(), "1");
+  EXPECT_EQ(box->selectedText(), box->text());
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(box->text(), "1");
   EXPECT_EQ(Slider(1, false)->value(), 1);
   EXPECT_EQ(g_config.cpi[1].x, 1);
+  EXPECT_EQ(g_config.cpi[1].y, 1);  // linked mode
+
+  // Emptied again: what the user types after the message replaces the selected text.
+  QTest::keyClick(box, Qt::Key_Backspace);
+  ASSERT_EQ(answerer.texts.size(), 2u);
+  Activate();
+  QTest::keyClicks(box, "5");
+  EXPECT_EQ(box->text(), "5");
+  EXPECT_EQ(g_config.cpi[1].x, 5);
 }
 
 TEST_F(BasicPageTest, PulledValuesStopAtABoxWithoutANumber) {

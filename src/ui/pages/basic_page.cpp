@@ -344,7 +344,9 @@ void CSensorDlg::CheckOnlyRadio(int level) {
 }
 
 void CSensorDlg::SetBoxText(QLineEdit* box, const QString& text) {
-  {
+  // Setting the same text again would drop the selection and the cursor, such as the whole-text selection that a box
+  // without a number gets after its message, when the window's reactivation commits the box once more.
+  if (box->text() != text) {
     const QSignalBlocker blocker(box);
     box->setText(text);
   }
