@@ -127,6 +127,8 @@ TEST_F(MainWindowTest, EscAndEnterNeverCloseTheWindowOrPressAButton) {
     }
   }
   EXPECT_EQ(clicks.count(), 0);
+  window->accept();  // the OK command
+  EXPECT_TRUE(window->isVisible());
 
   window->close();
   EXPECT_FALSE(window->isVisible());
@@ -221,6 +223,8 @@ TEST_F(MainWindowTest, SecondApplyWhileOneIsWritingHasNoEffect) {
     if (ms != 300 || reentered) return;
     reentered = true;
     EXPECT_TRUE(window->applyBusy());
+    // The applied copy follows before the write goes out.
+    EXPECT_FALSE(ConfigsDiffer());
     apply->click();
     EXPECT_TRUE(window->applyBusy());
   };
