@@ -1,6 +1,7 @@
 // The self-painted label: fill, centred text position and click reporting.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,13 @@ TEST(ColorSwatch, FreshLabelPaintsLightGreyEverywhere) {
   CKivStatic label;
   label.resize(30, 16);
   EXPECT_TRUE(AllPixels(label.grab().toImage(), qRgb(240, 240, 240)));
+}
+
+TEST(ColorSwatch, FontIsTwentyFourPixelsFromAscentToDescent) {
+  CKivStatic label;
+  EXPECT_NEAR(QFontMetrics(label.font()).height(), 24, 1);
+  EXPECT_EQ(label.font().weight(), QFont::Normal);
+  EXPECT_FALSE(label.font().italic());
 }
 
 TEST(ColorSwatch, DrawsOnlyTheFillUnlessTheIndexSelectsAText) {

@@ -4,16 +4,21 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace qm4::ui {
 
 CKivStatic::CKivStatic(QWidget* parent) : QWidget(parent) {
-  // Arial 24 px, normal weight, sans-serif fallback where Arial is not installed.
+  // Arial with a cell height of 24 px, normal weight, sans-serif fallback where Arial is not installed.
+  constexpr int kCellHeight = 24;
   QFont labelFont(QStringLiteral("Arial"));
-  labelFont.setPixelSize(24);
+  labelFont.setPixelSize(kCellHeight);
   labelFont.setWeight(QFont::Normal);
   labelFont.setItalic(false);
   labelFont.setStyleHint(QFont::SansSerif);
+  // A pixel size is the em height; the cell (ascent plus descent) is taller, so scale the em until the cell fits.
+  const qreal cell = QFontMetricsF(labelFont).height();
+  if (cell > 0) labelFont.setPixelSize(std::max(1, qRound(kCellHeight * kCellHeight / cell)));
   setFont(labelFont);
   // Every pixel is painted in paintEvent; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
