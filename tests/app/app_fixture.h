@@ -16,6 +16,10 @@
 #include "device/transport.h"
 #include "support/recording_sleeper.h"
 #include "support/reset.h"
+#include "ui/pages/advanced_sensor_page.h"
+#include "ui/pages/basic_page.h"
+#include "ui/pages/button_mapping_page.h"
+#include "ui/pages/buttons_page.h"
 
 namespace qm4::testing {
 
@@ -78,6 +82,22 @@ class AppTest : public ::testing::Test {
     T* widget = window->findChild<T*>(QString::fromLatin1(objectName));
     EXPECT_NE(widget, nullptr) << objectName;
     return widget;
+  }
+
+  // One control of each group that EnableAllControls switches: the window's own, then one or two per page.
+  std::vector<QWidget*> SwitchedControls() const {
+    const auto inPage = [](QWidget* page, const char* name) {
+      QWidget* control = page->findChild<QWidget*>(QString::fromLatin1(name));
+      EXPECT_NE(control, nullptr) << page->objectName().toStdString() << "/" << name;
+      return control;
+    };
+    return {Find("1060"),
+            Find("1039"),
+            inPage(window->advancedSensorPage(), "1028"),
+            inPage(window->buttonsPage(), "1064"),
+            inPage(window->basicPage(), "1024"),
+            inPage(window->buttonMappingPage(), "1028"),
+            inPage(window->buttonMappingPage(), "1044")};
   }
 
   // Delivers the pending arrival and removal notices through the window's socket notifier.

@@ -65,7 +65,10 @@ class HotplugTest : public AppTest {
     const std::vector<int> sleeps = sleeper.sleeps();
     return static_cast<int>(std::count(sleeps.begin(), sleeps.end(), ms));
   }
-  bool AllEnabled() const { return Find("1060")->isEnabled() && Find("1039")->isEnabled(); }
+  bool AllEnabled() const {
+    const std::vector<QWidget*> controls = SwitchedControls();
+    return std::all_of(controls.begin(), controls.end(), [](const QWidget* control) { return control->isEnabled(); });
+  }
 };
 
 TEST_F(HotplugTest, UnplugAndReplugAreOneRemovalAndOneArrival) {
@@ -78,8 +81,9 @@ TEST_F(HotplugTest, UnplugAndReplugAreOneRemovalAndOneArrival) {
 
   EXPECT_EQ(device::g_deviceFound, 0);
   EXPECT_EQ(Find<QLabel>("1027")->text(), "");
-  for (const char* name : {"1060", "1039", "1043"})
-    EXPECT_FALSE(Find(name)->isEnabled()) << name;
+  for (QWidget* control : SwitchedControls())
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_FALSE(Find("1043")->isEnabled());
   EXPECT_EQ(g_config.pollingDivisor, 32);
 
   // While the mouse was away it changed: another firmware and settings.

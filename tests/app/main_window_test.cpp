@@ -58,9 +58,9 @@ TEST_F(MainWindowTest, StartsWithoutTheMouseWithEverythingDisabled) {
 
   EXPECT_EQ(Find<QLabel>("1027")->text(), "");
   EXPECT_EQ(Find<QLabel>("1029")->text(), "V1.01");
-  for (const char* name : {"1060", "1039", "1043"})
-    EXPECT_FALSE(Find(name)->isEnabled()) << name;
-  EXPECT_FALSE(window->buttonsPage()->ackCheck()->isEnabled());
+  for (QWidget* control : SwitchedControls())
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+  EXPECT_FALSE(Find("1043")->isEnabled());
   EXPECT_FALSE(window->buttonsPage()->slamclickCheck()->isEnabled());
   MouseConfig defaults;
   LoadDefaultConfig(defaults);
