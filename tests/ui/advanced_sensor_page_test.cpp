@@ -211,6 +211,12 @@ TEST_F(AdvancedSensorPageTest, StoredMinus128ShowsAsZero) {
   EXPECT_EQ(g_config.angleTuning, -128);
   EXPECT_EQ(applyCalls_, 0);
   EXPECT_EQ(Stored().angleTuning, 0);
+
+  // Pressing and releasing the handle without moving it puts the shown 0 into g_config.
+  Slider()->setSliderDown(true);
+  Slider()->setSliderDown(false);
+  EXPECT_EQ(g_config.angleTuning, 0);
+  EXPECT_EQ(apply_, std::optional<bool>(true));
 }
 
 TEST_F(AdvancedSensorPageTest, StoreCarriesJitterBitAndClearsGlassMode) {

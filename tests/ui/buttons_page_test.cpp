@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -234,6 +235,26 @@ TEST_F(ButtonsPageTest, SliderWritesItsOwnSlotAndBox) {
   for (int row = 0; row < CDlgDeb::kRowCount; ++row)
     Slider(row)->setValue(8);
   EXPECT_EQ(apply_, std::optional<bool>(false));
+}
+
+TEST_F(ButtonsPageTest, TouchingASliderThatCannotMoveWritesTheShownValue) {
+  // A key at the end of the range and a press and release of the handle both leave the position where it was.
+  const std::function<void(QSlider*)> touches[] = {
+      [](QSlider* slider) { QTest::keyClick(slider, Qt::Key_End); },
+      [](QSlider* slider) {
+        slider->setSliderDown(true);
+        slider->setSliderDown(false);
+      },
+  };
+  for (const auto& touch : touches) {
+    g_config.button[2].filter = 200;
+    LoadFromMouse(true);
+    ASSERT_EQ(Slider(2)->value(), 25);
+    touch(Slider(2));
+    EXPECT_EQ(g_config.button[2].filter, 25);
+    EXPECT_EQ(Edit(2)->text(), "25");
+    EXPECT_EQ(apply_, std::optional<bool>(true));
+  }
 }
 
 TEST_F(ButtonsPageTest, SwitchModeLocksTheRowAndOffWritesTheSlider) {

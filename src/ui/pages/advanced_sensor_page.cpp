@@ -149,6 +149,11 @@ CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
   connect(downshiftCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
   connect(smoothingCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
   connect(angleSlider_, &QSlider::valueChanged, this, &CSupportDlg::OnSliderMoved);
+  // A key, wheel, click or release that leaves the position where it was still counts as the user moving it.
+  connect(angleSlider_, &QSlider::actionTriggered, this, [this] {
+    if (angleSlider_->sliderPosition() == angleSlider_->value()) OnSliderMoved();
+  });
+  connect(angleSlider_, &QSlider::sliderReleased, this, &CSupportDlg::OnSliderMoved);
   // Raised for the page's own writes as well as for typing; LoadFromConfig relies on that.
   connect(angleEdit_, &QLineEdit::textChanged, this, &CSupportDlg::OnEditChanged);
 }

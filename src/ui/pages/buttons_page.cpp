@@ -154,6 +154,12 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
     }
 
     connect(row.slider, &QSlider::valueChanged, this, [this, i] { OnSliderMoved(i); });
+    // A key, wheel, click or release that leaves the position where it was still counts as the user moving it.
+    connect(row.slider, &QSlider::actionTriggered, this, [this, i] {
+      const QSlider* slider = rows_[static_cast<std::size_t>(i)].slider;
+      if (slider->sliderPosition() == slider->value()) OnSliderMoved(i);
+    });
+    connect(row.slider, &QSlider::sliderReleased, this, [this, i] { OnSliderMoved(i); });
     connect(row.edit, &QLineEdit::textChanged, this, [this, i] { OnEditChanged(i); });
   }
 
