@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -254,6 +255,40 @@ TEST_F(BasicPageTest, PulledValuesStopAtABoxWithoutANumber) {
   EXPECT_EQ(stored.cpi[0].x, 1500);  // read up to the first non-digit
   EXPECT_EQ(stored.cpi[0].y, 400);   // never reached
   EXPECT_EQ(stored.cpi[3].x, 3200);
+}
+
+TEST_F(BasicPageTest, ReadsBoxTextByTheParseRules) {
+  // Stored as read, without the clamp: the low 16 bits of the number.
+  struct Case {
+    QString text;
+    std::uint16_t stored;
+  };
+  const Case cases[] = {
+      {"-5", 65531},                 // the sign applies modulo 2^32
+      {" \t+123x4", 123},            // blanks and a sign, then digits up to the first non-digit
+      {"70000", 4464},               // no clamp here
+      {QString(62, u'0') + "7", 7},  // the 63rd character is still read
+      {QString(63, u'0') + "7", 0},  // the 64th is not
+  };
+  for (const Case& c : cases) {
+    {
+      const QSignalBlocker blocker(Box(2, false));
+      Box(2, false)->setText(c.text);
+    }
+    MouseConfig stored = g_config;
+    page->StoreToConfig(stored);
+    EXPECT_EQ(stored.cpi[2].x, c.stored) << c.text.toStdString();
+  }
+
+  // Pasted text is not filtered: it is read, clamped and stored, and the box keeps it until its commit.
+  Activate();
+  Focus(Box(1, true));
+  Box(1, true)->selectAll();
+  QApplication::clipboard()->setText(QStringLiteral(" -5"));
+  QTest::keyClick(Box(1, true), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Box(1, true)->text(), " -5");
+  EXPECT_EQ(g_config.cpi[1].y, 40000);
+  EXPECT_EQ(g_config.cpi[1].x, 800);
 }
 
 enum class Occasion { kFocusOut, kFocusIn, kEnter, kBackground };
@@ -514,8 +549,16 @@ TEST_F(BasicPageTest, LodPicksHoldMarkersUntilStored) {
     std::uint8_t marker;
     std::uint8_t code;
   };
-  const Case cases[] = {{0, 0, 0xC2, 0}, {0, 1, 0xC7, 1}, {0, 2, 0xCE, 2}, {0, 3, 0xD2, 3},
-                        {0, 4, 0xD9, 4}, {1, 0, 0xC2, 1}, {1, 1, 0xC7, 2}};
+  const Case cases[] = {{0, 0, 0xC2, 0},
+                        {0, 1, 0xC7, 1},
+                        {0, 2, 0xCE, 2},
+                        {0, 3, 0xD2, 3},
+                        {0, 4, 0xD9, 4},
+                        {1, 0, 0xC2, 1},
+                        {1, 1, 0xC7, 2},
+                        // No item selected: the marker of index 1, and the code of "1.0mm" in either list.
+                        {0, -1, 0xC7, 1},
+                        {1, -1, 0xC7, 1}};
   for (const Case& c : cases) {
     g_config.glassMode = c.glass;
     g_config.liftOffDistance = c.code;  // the item picked is the one already applied
@@ -567,10 +610,19 @@ TEST_F(BasicPageTest, PollingPicksStoreDivisors) {
   EXPECT_EQ(List("1085")->currentText(), "250Hz");
   EXPECT_EQ(g_config.pollingDivisor, 1);
   EXPECT_EQ(applyCalls, calls);
+
+  // A selection outside the seven items stores 2.
+  Pick(List("1085"), -1);
+  EXPECT_EQ(g_config.pollingDivisor, 2);
 }
 
 TEST_F(BasicPageTest, EnablingAgainLeavesThePollingListToTheNextLoad) {
+  {
+    const QSignalBlocker blocker(Box(0, false));
+    Box(0, false)->setText("123");
+  }
   page->EnableControls(false);
+  EXPECT_EQ(Box(0, false)->text(), "400");  // the boxes show the page values again
   EXPECT_FALSE(List("1085")->isEnabled());
   for (int level = 0; level < 4; ++level) {
     EXPECT_FALSE(Radio(level)->isEnabled());
@@ -675,6 +727,8 @@ TEST_F(BasicPageTest, SwitchingDropsPendingOptionsAndOtherLevelEdits) {
   g_config.pollingDivisor = g_appliedConfig.pollingDivisor = 8;
   page->LoadFromConfig();
   QTest::mouseClick(Check("1064"), Qt::LeftButton);  // angle snapping pending
+  QTest::mouseClick(Check("1066"), Qt::LeftButton);  // the LED setting pending
+  Pick(List("1019"), 2);                             // three levels
   Pick(List("1024"), 4);                             // an LOD pick pending
   Pick(List("1085"), 0);                             // a polling rate pending
   Box(1, false)->setText("900");                     // level 2 edited
@@ -686,7 +740,11 @@ TEST_F(BasicPageTest, SwitchingDropsPendingOptionsAndOtherLevelEdits) {
   ASSERT_EQ(host.written.size(), 1u);
   const MouseConfig& sent = host.written[0];
   EXPECT_EQ(sent.angleSnapping, 0);
+  EXPECT_EQ(sent.liftOffLed, 1);
   EXPECT_EQ(sent.liftOffDistance, 1);
+  EXPECT_EQ(sent.cpiLevelCount, 3);
+  EXPECT_EQ(g_appliedConfig.cpiLevelCount, 3);
+  EXPECT_EQ(g_appliedConfig.activeCpiLevel, 0);
   EXPECT_EQ(sent.sensorTuning, 0);
   EXPECT_EQ(sent.cpi[1], g_appliedConfig.cpi[1]);
   EXPECT_EQ(sent.cpi[0], (CpiLevel{1, 400, 450}));
@@ -703,6 +761,8 @@ TEST_F(BasicPageTest, SwitchingDropsPendingOptionsAndOtherLevelEdits) {
 TEST_F(BasicPageTest, FailedSwitchLeavesTheAppliedCopyAsItWas) {
   page->LoadFromConfig();
   Box(2, false)->setText("2000");
+  Box(0, false)->setText("500");                     // another level's edit, dropped by the switch
+  QTest::mouseClick(Check("1064"), Qt::LeftButton);  // angle snapping, dropped too
   host.writeAnswers = {false};
   const MouseConfig appliedBefore = g_appliedConfig;
   apply = false;
@@ -711,6 +771,9 @@ TEST_F(BasicPageTest, FailedSwitchLeavesTheAppliedCopyAsItWas) {
   EXPECT_EQ(g_appliedConfig, appliedBefore);
   EXPECT_EQ(g_config.activeCpiLevel, 2);
   EXPECT_EQ(g_config.cpi[2].x, 2000);
+  // What the switch dropped from the working copy stays dropped.
+  EXPECT_EQ(g_config.cpi[0].x, 400);
+  EXPECT_EQ(g_config.angleSnapping, 0);
   EXPECT_TRUE(apply);  // the unwritten level switch is now a pending change
 }
 
