@@ -152,5 +152,57 @@ TEST_F(EndToEndTest, EditsOnEveryTabReachTheMouseByteForByteAndComeBack) {
   EXPECT_EQ(On<QLineEdit>(reread[1], "1025")->text(), "-5");
 }
 
+TEST_F(EndToEndTest, BytesOutsideThePagesChoicesShowClampedAndGoBackOnlyWhenStored) {
+  constexpr std::size_t kFilter = 55 + 6;  // filter byte of slot 0; each slot is 7 bytes
+  ConfigBlock block = mouse.StoredBlock();
+  block[6] = 0x11;             // slam-click and motion jitter filters
+  block[11] = 0xF3;            // high bits, "Default" downshift, smoothing code 3
+  block[111] = 1;              // glass mode
+  block[112] = 0x80;           // angle -128
+  block[114] = 1;              // acknowledged, so the rows are unlocked
+  block[kFilter] = 0xF3;       // left: no switch mode
+  block[kFilter + 14] = 200;   // middle
+  block[kFilter + 21] = 0xF0;  // forward: a switch-mode byte on a slot that has none
+  block[kFilter + 35] = 0xF1;  // slot 5 is not the page's
+  mouse.SetStoredBlock(block);
+  Open();
+
+  const QWidget* sensor = window->advancedSensorPage();
+  const QWidget* buttons = window->buttonsPage();
+  EXPECT_EQ(On<QComboBox>(sensor, "1082")->currentText(), "Default");
+  EXPECT_EQ(On<QComboBox>(sensor, "1084")->currentText(), "Force Off");
+  EXPECT_EQ(On<QLineEdit>(sensor, "1025")->text(), "0");
+  EXPECT_EQ(On<QComboBox>(buttons, "1062")->currentText(), "OFF");
+  for (const char* edit : {"1068", "1070", "1071"})
+    EXPECT_EQ(On<QLineEdit>(buttons, edit)->text(), "25") << edit;
+  // Only the angle, whose box changed from empty to 0, reached g_config; the clamped bytes wait for a touch.
+  EXPECT_EQ(g_config.angleTuning, 0);
+  EXPECT_EQ(g_config.sensorTuning, 0xF3);
+  EXPECT_EQ(g_config.button[0].filter, 0xF3);
+  EXPECT_EQ(g_config.button[2].filter, 200);
+  EXPECT_EQ(g_config.button[3].filter, 0xF0);
+
+  SelectTab(2);
+  QTest::keyClick(On<QSlider>(buttons, "1033"), Qt::Key_End);  // the middle slider already shows its end
+  EXPECT_EQ(g_config.button[2].filter, 25);
+  EXPECT_EQ(g_config.button[0].filter, 0xF3);
+  auto* apply = Find<QPushButton>("1043");
+  ASSERT_TRUE(apply->isEnabled());
+  apply->click();
+
+  const ConfigBlock stored = mouse.StoredBlock();
+  EXPECT_EQ(stored[6], 0x11);
+  EXPECT_EQ(stored[11], 0xF2);
+  EXPECT_EQ(stored[111], 0);
+  EXPECT_EQ(stored[112], 0);
+  EXPECT_EQ(stored[114], 1);
+  EXPECT_EQ(stored[kFilter], 25);
+  EXPECT_EQ(stored[kFilter + 7], 8);
+  EXPECT_EQ(stored[kFilter + 14], 25);
+  EXPECT_EQ(stored[kFilter + 21], 25);
+  EXPECT_EQ(stored[kFilter + 28], 8);
+  EXPECT_EQ(stored[kFilter + 35], 0xF1);
+}
+
 }  // namespace
 }  // namespace qm4::testing
