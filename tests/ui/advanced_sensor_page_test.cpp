@@ -14,28 +14,14 @@
 
 #include "config/mouse_config.h"
 #include "support/layout_checks.h"
+#include "support/page_fixture.h"
 #include "ui/pages/advanced_sensor_page.h"
 
 namespace qm4::ui {
 namespace {
 
-class AdvancedSensorPageTest : public ::testing::Test {
+class AdvancedSensorPageTest : public testing::PageTest<CSupportDlg> {
  protected:
-  void SetUp() override {
-    ResetConfigState();
-    LoadDefaultConfig(g_config);
-    LoadDefaultConfig(g_appliedConfig);
-    SetApplyStateHook([this](bool enable) {
-      apply_ = enable;
-      ++applyCalls_;
-    });
-    page_ = std::make_unique<CSupportDlg>();
-  }
-  void TearDown() override {
-    page_.reset();
-    ResetConfigState();
-  }
-
   // Loads g_config as the mouse holds it (both copies) and forgets the "APPLY" calls made so far.
   void LoadFromMouse() {
     g_appliedConfig = g_config;
@@ -44,12 +30,6 @@ class AdvancedSensorPageTest : public ::testing::Test {
     apply_.reset();
   }
 
-  template <typename T>
-  T* Find(const char* name) const {
-    auto* widget = page_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
   QComboBox* Downshift() const { return Find<QComboBox>("1082"); }
   QComboBox* Smoothing() const { return Find<QComboBox>("1084"); }
   QSlider* Slider() const { return Find<QSlider>("1038"); }
@@ -68,10 +48,6 @@ class AdvancedSensorPageTest : public ::testing::Test {
     page_->StoreToConfig(stored);
     return stored;
   }
-
-  std::unique_ptr<CSupportDlg> page_;
-  std::optional<bool> apply_;
-  int applyCalls_ = 0;
 };
 
 TEST_F(AdvancedSensorPageTest, FreshPageShowsItsInitialState) {

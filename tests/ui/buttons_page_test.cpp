@@ -14,6 +14,7 @@
 
 #include "config/mouse_config.h"
 #include "support/layout_checks.h"
+#include "support/page_fixture.h"
 #include "ui/pages/buttons_page.h"
 
 namespace qm4::ui {
@@ -30,23 +31,8 @@ constexpr RowNames kRows[CDlgDeb::kRowCount] = {
     {"1035", "1071", ""},     {"1037", "1024", ""},
 };
 
-class ButtonsPageTest : public ::testing::Test {
+class ButtonsPageTest : public testing::PageTest<CDlgDeb> {
  protected:
-  void SetUp() override {
-    ResetConfigState();
-    LoadDefaultConfig(g_config);
-    LoadDefaultConfig(g_appliedConfig);
-    SetApplyStateHook([this](bool enable) {
-      apply_ = enable;
-      ++applyCalls_;
-    });
-    page_ = std::make_unique<CDlgDeb>();
-  }
-  void TearDown() override {
-    page_.reset();
-    ResetConfigState();
-  }
-
   // Loads g_config as the mouse holds it (both copies), counting "APPLY" evaluations from here on.
   void LoadFromMouse(bool acknowledged) {
     g_config.multiclickAck = acknowledged ? 1 : 0;
@@ -56,12 +42,6 @@ class ButtonsPageTest : public ::testing::Test {
     page_->LoadFromConfig();
   }
 
-  template <typename T>
-  T* Find(const char* name) const {
-    auto* widget = page_->findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(widget, nullptr) << name;
-    return widget;
-  }
   QSlider* Slider(int row) const { return Find<QSlider>(kRows[row].slider); }
   QLineEdit* Edit(int row) const { return Find<QLineEdit>(kRows[row].edit); }
   QComboBox* Combo(int row) const { return Find<QComboBox>(kRows[row].combo); }
@@ -82,10 +62,6 @@ class ButtonsPageTest : public ::testing::Test {
     while (combo->currentIndex() > index)
       QTest::keyClick(combo, Qt::Key_Up);
   }
-
-  std::unique_ptr<CDlgDeb> page_;
-  std::optional<bool> apply_;
-  int applyCalls_ = 0;
 };
 
 TEST_F(ButtonsPageTest, FreshPageShowsItsInitialState) {
