@@ -28,7 +28,7 @@ bool SaveScreenshots(qm4::app::CUpdaterDlg& window, qm4::app::DemoPanel& panel, 
     ok = window.grab().save(file);
     if (ok) std::printf("%s\n", qPrintable(file));
   }
-  tabs->setCurrentIndex(0);
+  if (tabs != nullptr) tabs->setCurrentIndex(0);
   const QString panelFile = dir.filePath(QStringLiteral("demo-panel.png"));
   ok = ok && panel.grab().save(panelFile);
   if (ok) std::printf("%s\n", qPrintable(panelFile));
