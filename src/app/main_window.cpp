@@ -23,6 +23,7 @@
 #include "device/device_ids.h"
 #include "device/event_listener.h"
 #include "device/transport.h"
+#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/pages/advanced_sensor_page.h"
 #include "ui/pages/basic_page.h"
@@ -405,8 +406,7 @@ bool CUpdaterDlg::eventFilter(QObject* watched, QEvent* event) {
   };
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this && !insidePage(static_cast<QWidget*>(watched))) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    if (ui::IsEscapeOrEnter(static_cast<QKeyEvent*>(event)->key())) return true;
   }
   return QDialog::eventFilter(watched, event);
 }

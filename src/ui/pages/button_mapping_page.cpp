@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <span>
 
+#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
@@ -208,7 +209,7 @@ void CMouseSet::ToggleLeftHanded() {
 }
 
 void CMouseSet::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  if (IsEscapeOrEnter(event->key())) {
     event->accept();
     return;
   }

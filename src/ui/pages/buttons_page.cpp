@@ -15,6 +15,7 @@
 #include <QStylePainter>
 #include <algorithm>
 
+#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 
 namespace qm4::ui {
@@ -305,15 +306,11 @@ void CDlgDeb::OnAckClicked() {
 
 void CDlgDeb::keyPressEvent(QKeyEvent* event) {
   // Esc and Enter never close the window the page sits in.
-  switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Enter:
-    case Qt::Key_Return:
-      event->accept();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
+  if (IsEscapeOrEnter(event->key())) {
+    event->accept();
+    return;
   }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace qm4::ui
