@@ -4,7 +4,8 @@ QM4_PACKAGES=(
   qt6-base-dev libgl-dev libhidapi-dev libudev-dev libxi-dev libx11-dev libxtst-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth fonts-dejavu-core
-  desktop-file-utils appstream dpkg-dev file
+  desktop-file-utils appstream dpkg-dev file lintian
+  umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy
 )
 
 qm4_install_deps() {
