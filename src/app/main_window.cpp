@@ -37,7 +37,6 @@ namespace {
 constexpr int kArrivalSettleMs = 900;
 constexpr int kArrivalAttempts = 5;
 constexpr int kArrivalRetryMs = 100;
-constexpr std::array<std::uint16_t, 3> kWriteDelaysMs = {300, 350, 400};
 
 // Polling-rate list index for each pollingDivisor the mouse can report (item 0 is "125Hz", item 6 "8000Hz").
 struct PollingItem {
@@ -271,10 +270,7 @@ bool CUpdaterDlg::BeginDeviceWrite() {
 }
 
 bool CUpdaterDlg::WriteConfigWithAttempts() {
-  for (std::uint16_t delayMs : kWriteDelaysMs) {
-    if (device::WriteConfigBlock(g_config, delayMs) == device::kDone) return true;
-  }
-  return false;
+  return device::WriteConfigBlockWithAttempts(g_config);
 }
 
 void CUpdaterDlg::EndDeviceWrite(bool written) {

@@ -98,4 +98,11 @@ int FactoryReset() {
   return kDone;
 }
 
+bool WriteConfigBlockWithAttempts(const MouseConfig& config) {
+  for (std::uint16_t delayMs : kWriteAttemptDelaysMs) {
+    if (WriteConfigBlock(config, delayMs) == kDone) return true;
+  }
+  return false;
+}
+
 }  // namespace qm4::device

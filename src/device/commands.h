@@ -44,4 +44,10 @@ int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs);
 // 1 the mouse confirmed, 255 failed.
 int FactoryReset();
 
+// Waits before the status read of the three write attempts "APPLY" and every other whole-block write make.
+constexpr std::array<std::uint16_t, 3> kWriteAttemptDelaysMs = {300, 350, 400};
+// Writes config with up to three attempts, one per delay of kWriteAttemptDelaysMs, until the mouse accepts it.
+// True when it did.
+bool WriteConfigBlockWithAttempts(const MouseConfig& config);
+
 }  // namespace qm4::device
