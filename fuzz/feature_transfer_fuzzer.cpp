@@ -54,6 +54,7 @@ class FuzzConnection final : public qm4::device::HidConnection {
     return result;
   }
   HidResult Read(std::span<std::uint8_t>, int, std::size_t*) override { return HidResult::failed; }
+  void CancelRead() override {}
 
  private:
   InputReader& input_;

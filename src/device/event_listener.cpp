@@ -17,122 +17,144 @@
 
 namespace qm4::device {
 
-// The open event collection; read only by the listener thread while it runs, replaced only after it was joined.
-std::unique_ptr<HidConnection> g_listenerDevice;
-// Called on the listener thread for each event; forwards (code, payload) to the dispatcher. Set before the thread
-// starts and not changed while it runs.
-std::function<int(std::uint8_t code, std::uint8_t payload)> g_eventCallback;
-
 namespace {
 
 constexpr std::size_t kEventReportSize = 8;
-// Short enough that a stop request is noticed promptly; the mouse sends a few reports per second at most.
-constexpr int kReadTimeoutMs = 100;
 // At most one report per 80 ms, as the mouse expects.
 constexpr auto kPauseAfterReport = std::chrono::milliseconds(80);
-
-// Start and stop are serialised; the stop flag and its condition variable let a stop cut the pause short.
-std::mutex g_controlMutex;
-std::mutex g_stopMutex;
-std::condition_variable g_stopCv;
-bool g_stopRequested = false;
-std::atomic<bool> g_threadRunning{false};
-std::thread g_listenerThread;
-EventDispatcher g_dispatcher;
-
-bool StopRequested() {
-  std::lock_guard lock(g_stopMutex);
-  return g_stopRequested;
-}
-
-// Waits the pause after a report; true when a stop was requested meanwhile.
-bool PauseOrStop() {
-  std::unique_lock lock(g_stopMutex);
-  return g_stopCv.wait_for(lock, kPauseAfterReport, [] { return g_stopRequested; });
-}
 
 bool IsHandledCode(std::uint8_t code) {
   return code == kEventActiveLevel || code == kEventPollingRate || code == kEventIgnored;
 }
 
-void StopLocked() {
-  if (g_listenerThread.joinable()) {
-    {
-      std::lock_guard lock(g_stopMutex);
-      g_stopRequested = true;
-    }
-    g_stopCv.notify_all();
-    g_listenerThread.join();
+// Owns everything of the one listener: its thread, its open event collection, the dispatcher and the stop request.
+// A static instance, so a process that ends through exit() stops and joins the thread before the std::thread is
+// destroyed (a joinable one would end the process through std::terminate).
+class ListenerOwner {
+ public:
+  ListenerOwner() = default;
+  ~ListenerOwner() { Stop(); }
+  ListenerOwner(const ListenerOwner&) = delete;
+  ListenerOwner& operator=(const ListenerOwner&) = delete;
+
+  void SetDispatcher(EventDispatcher dispatcher) {
+    std::lock_guard lock(controlMutex_);
+    dispatcher_ = std::move(dispatcher);
   }
-  // Closed only now that no read can be in progress on it.
-  g_listenerDevice.reset();
-  std::lock_guard lock(g_stopMutex);
-  g_stopRequested = false;
+
+  int Start() {
+    std::lock_guard lock(controlMutex_);
+    // Exactly one listener reads: the previous one is stopped and joined, and its device closed, first.
+    StopLocked();
+
+    HidBackend& backend = GetHidBackend();
+    for (const HidDeviceEntry& entry : backend.Enumerate(kVendorId, kProductId)) {
+      if (entry.vendorId == kVendorId && entry.productId == kProductId && entry.usagePage == kEventUsagePage &&
+          entry.usage == kEventUsage) {
+        device_ = backend.Open(entry.path, nullptr);
+        break;
+      }
+    }
+    if (!device_) return kListenerNoDevice;
+
+    running_ = true;
+    try {
+      thread_ = std::thread([this, device = device_.get(), dispatcher = dispatcher_] { Run(*device, dispatcher); });
+    } catch (const std::system_error&) {
+      running_ = false;
+      device_.reset();
+      return kListenerThreadFailed;
+    }
+    return kListenerStarted;
+  }
+
+  void Stop() {
+    std::lock_guard lock(controlMutex_);
+    StopLocked();
+  }
+
+  bool Running() const { return running_; }
+
+ private:
+  // The thread body. Sleeps in the read until a report comes or a stop cancels it; ends when asked or when its
+  // device is gone.
+  void Run(HidConnection& device, const EventDispatcher& dispatcher) {
+    std::array<std::uint8_t, kEventReportSize> report{};
+    while (!StopRequested()) {
+      report.fill(0);
+      std::size_t received = 0;
+      const HidResult result = device.Read(report, -1, &received);
+      if (result == HidResult::failed) break;                  // the device is gone
+      if (result == HidResult::ok && received == 0) continue;  // cancelled: the loop condition sees the stop
+      // A report that was read is always delivered, even when a stop is pending, so a restart loses none.
+      if (result == HidResult::ok && report[0] == kEventReportId && IsHandledCode(report[1]) && dispatcher)
+        dispatcher(report[1], report[2]);
+      if (PauseOrStop()) break;
+    }
+    running_ = false;
+  }
+
+  bool StopRequested() {
+    std::lock_guard lock(stopMutex_);
+    return stopRequested_;
+  }
+
+  // Waits the pause after a report; true when a stop was requested meanwhile.
+  bool PauseOrStop() {
+    std::unique_lock lock(stopMutex_);
+    return stopCv_.wait_for(lock, kPauseAfterReport, [this] { return stopRequested_; });
+  }
+
+  void StopLocked() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(stopMutex_);
+        stopRequested_ = true;
+      }
+      stopCv_.notify_all();
+      device_->CancelRead();
+      thread_.join();
+    }
+    // Closed only now that no read can be in progress on it.
+    device_.reset();
+    std::lock_guard lock(stopMutex_);
+    stopRequested_ = false;
+  }
+
+  // Start and stop are serialised; the stop flag and its condition variable cut the pause short, CancelRead the
+  // read.
+  std::mutex controlMutex_;
+  std::mutex stopMutex_;
+  std::condition_variable stopCv_;
+  bool stopRequested_ = false;
+  std::atomic<bool> running_{false};
+  EventDispatcher dispatcher_;
+  // The open event collection; read only by the thread while it runs, replaced only after it was joined.
+  std::unique_ptr<HidConnection> device_;
+  std::thread thread_;
+};
+
+ListenerOwner& Listener() {
+  static ListenerOwner owner;
+  return owner;
 }
 
 }  // namespace
 
-// The thread body. Ends when asked or when its device is gone; returns 0.
-int ListenerThreadProc() {
-  std::array<std::uint8_t, kEventReportSize> report{};
-  while (g_listenerDevice && !StopRequested()) {
-    report.fill(0);
-    std::size_t received = 0;
-    const HidResult result = g_listenerDevice->Read(report, kReadTimeoutMs, &received);
-    if (result == HidResult::failed) break;                  // the device is gone
-    if (result == HidResult::ok && received == 0) continue;  // timed out: look at the stop flag again
-    // A report that was read is always delivered, even when a stop is pending, so a restart loses none.
-    if (result == HidResult::ok && report[0] == kEventReportId && IsHandledCode(report[1])) {
-      g_eventCallback(report[1], report[2]);
-    }
-    if (PauseOrStop()) break;
-  }
-  g_threadRunning = false;
-  return 0;
-}
-
 void SetEventDispatcher(EventDispatcher dispatcher) {
-  std::lock_guard lock(g_controlMutex);
-  g_dispatcher = std::move(dispatcher);
+  Listener().SetDispatcher(std::move(dispatcher));
 }
 
 int StartEventListener() {
-  std::lock_guard lock(g_controlMutex);
-  // Exactly one listener reads: the previous one is stopped and joined, and its device closed, first.
-  StopLocked();
-
-  g_eventCallback = [dispatcher = g_dispatcher](std::uint8_t code, std::uint8_t payload) {
-    if (dispatcher) dispatcher(code, payload);
-    return 1;
-  };
-
-  HidBackend& backend = GetHidBackend();
-  for (const HidDeviceEntry& entry : backend.Enumerate(kVendorId, kProductId)) {
-    if (entry.vendorId == kVendorId && entry.productId == kProductId && entry.usagePage == kEventUsagePage &&
-        entry.usage == kEventUsage) {
-      g_listenerDevice = backend.Open(entry.path, nullptr);
-      break;
-    }
-  }
-  if (!g_listenerDevice) return kListenerNoDevice;
-
-  g_threadRunning = true;
-  try {
-    g_listenerThread = std::thread(ListenerThreadProc);
-  } catch (const std::system_error&) {
-    g_threadRunning = false;
-    return kListenerThreadFailed;
-  }
-  return kListenerStarted;
+  return Listener().Start();
 }
 
 void StopEventListener() {
-  std::lock_guard lock(g_controlMutex);
-  StopLocked();
+  Listener().Stop();
 }
 
 bool EventListenerRunning() {
-  return g_threadRunning;
+  return Listener().Running();
 }
 
 }  // namespace qm4::device

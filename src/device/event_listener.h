@@ -26,7 +26,8 @@ void SetEventDispatcher(EventDispatcher dispatcher);
 // and starts a thread reading it. 5 started, 255 no such collection or open failed, 20 thread creation failed.
 int StartEventListener();
 
-// Asks the listener to end and joins it (returns within one read timeout plus one pause). Safe when none runs.
+// Asks the listener to end and joins it; it returns at once, since a stop wakes the read and the pause. Safe when
+// none runs.
 void StopEventListener();
 
 // True while a listener thread runs (tests).

@@ -35,8 +35,12 @@ class HidConnection {
   // report[0] holds the report ID to read; on ok the reply fills the buffer from byte 0 (report ID included) and
   // *received is the byte count. A reply shorter than the buffer leaves the rest as the request had it.
   virtual HidResult GetFeature(std::span<std::uint8_t> report, std::size_t* received) = 0;
-  // Reads one input report (report ID in byte 0), waiting at most timeoutMs. ok with *received == 0 is a timeout.
+  // Reads one input report (report ID in byte 0), waiting at most timeoutMs, or until a report comes when timeoutMs
+  // is negative. ok with *received == 0 is a timeout or a cancelled read.
   virtual HidResult Read(std::span<std::uint8_t> report, int timeoutMs, std::size_t* received) = 0;
+  // The one call another thread may make while Read runs: wakes a waiting Read and makes every later Read return at
+  // once with no report, so a reader blocked without a timeout can be stopped.
+  virtual void CancelRead() = 0;
 };
 
 class HidBackend {

@@ -52,6 +52,7 @@ class ScriptedConnection final : public HidConnection {
     return answer.result;
   }
   HidResult Read(std::span<std::uint8_t>, int, std::size_t*) override { return HidResult::failed; }
+  void CancelRead() override {}
 
  private:
   Answer Next() {

@@ -3,9 +3,15 @@
 
 #include <hidapi/hidapi.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <string>
+#include <utility>
 
 namespace qm4::device {
 
@@ -34,11 +40,17 @@ bool Denied(const std::string& path) {
   return access(path.c_str(), R_OK | W_OK) != 0 && IsDenied(errno);
 }
 
-// One opened hidraw collection.
+// One opened hidraw collection. Feature reports go through hidapi; input reports are read from the hidraw node
+// directly, because hidapi offers no way to wake a reader that waits without a timeout.
 class HidapiConnection final : public HidConnection {
  public:
-  explicit HidapiConnection(hid_device* device) : device_(device) {}
-  ~HidapiConnection() override { hid_close(device_); }
+  HidapiConnection(hid_device* device, std::string path)
+      : device_(device), path_(std::move(path)), cancelFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~HidapiConnection() override {
+    if (inputFd_ >= 0) close(inputFd_);
+    if (cancelFd_ >= 0) close(cancelFd_);
+    hid_close(device_);
+  }
   HidapiConnection(const HidapiConnection&) = delete;
   HidapiConnection& operator=(const HidapiConnection&) = delete;
 
@@ -59,16 +71,48 @@ class HidapiConnection final : public HidConnection {
   }
 
   HidResult Read(std::span<std::uint8_t> report, int timeoutMs, std::size_t* received) override {
-    // A device that went away shows up as a poll error with errno untouched: cleared first, it reads as failed.
-    errno = 0;
-    const int got = hid_read_timeout(device_, report.data(), report.size(), timeoutMs);
-    if (got < 0) return ClassifyErrno(errno);
-    if (received) *received = static_cast<std::size_t>(got);
-    return HidResult::ok;
+    if (received) *received = 0;
+    // The node is opened for reading on first use, by the one thread that reads; each open file of a hidraw node
+    // gets every input report.
+    if (inputFd_ < 0) inputFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (inputFd_ < 0 || cancelFd_ < 0) return HidResult::failed;
+
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+      int waitMs = -1;
+      if (timeoutMs >= 0) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        waitMs = left > 0 ? static_cast<int>(left) : 0;
+      }
+      pollfd fds[2] = {{inputFd_, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
+      const int ready = poll(fds, 2, waitMs);
+      // A signal handled meanwhile interrupts the wait; it says nothing about the device.
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0) return HidResult::failed;
+      if (ready == 0 || (fds[1].revents & POLLIN) != 0) return HidResult::ok;  // timed out, or cancelled
+      if ((fds[0].revents & POLLIN) == 0) return HidResult::failed;           // hung up: the device is gone
+
+      const ssize_t got = read(inputFd_, report.data(), report.size());
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // hidraw answers a read on a removed device with EIO: for the reader every error means the device is gone.
+      if (got < 0) return HidResult::failed;
+      if (received) *received = static_cast<std::size_t>(got);
+      return HidResult::ok;
+    }
+  }
+
+  void CancelRead() override {
+    // The counter stays above zero, so every later wait ends at once too.
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(cancelFd_, &one, sizeof one);
   }
 
  private:
   hid_device* device_;
+  std::string path_;
+  int cancelFd_ = -1;
+  int inputFd_ = -1;
 };
 
 // The hidapi library, initialised for as long as the backend lives.
@@ -99,7 +143,7 @@ class HidapiBackend final : public HidBackend {
       return nullptr;
     }
     if (error) *error = OpenError::none;
-    return std::make_unique<HidapiConnection>(device);
+    return std::make_unique<HidapiConnection>(device, path);
   }
 };
 

@@ -260,10 +260,15 @@ class VirtualConnection final : public HidConnection {
 
   HidResult Read(std::span<std::uint8_t> report, int timeoutMs, std::size_t* received) override {
     std::unique_lock lock(state_->mutex);
-    state_->inputCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !Alive() || !queue_.empty(); });
+    const auto ready = [&] { return !Alive() || cancelled_ || !queue_.empty(); };
+    if (timeoutMs < 0) {
+      state_->inputCv.wait(lock, ready);
+    } else {
+      state_->inputCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+    }
     if (!Alive()) return HidResult::failed;
     std::size_t count = 0;
-    if (!queue_.empty()) {
+    if (!queue_.empty() && !cancelled_) {
       const InputReport next = queue_.front();
       queue_.pop_front();
       count = std::min(next.size(), report.size());
@@ -273,12 +278,19 @@ class VirtualConnection final : public HidConnection {
     return HidResult::ok;
   }
 
+  void CancelRead() override {
+    std::lock_guard lock(state_->mutex);
+    cancelled_ = true;
+    state_->inputCv.notify_all();
+  }
+
  private:
   bool Alive() const { return state_->plugged && state_->generation == generation_; }
 
   std::shared_ptr<State> state_;
   Role role_;
   int generation_ = 0;
+  bool cancelled_ = false;
   std::deque<InputReport> queue_;
 };
 
