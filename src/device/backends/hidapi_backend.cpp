@@ -91,7 +91,7 @@ class HidapiConnection final : public HidConnection {
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return HidResult::failed;
       if (ready == 0 || (fds[1].revents & POLLIN) != 0) return HidResult::ok;  // timed out, or cancelled
-      if ((fds[0].revents & POLLIN) == 0) return HidResult::failed;           // hung up: the device is gone
+      if ((fds[0].revents & POLLIN) == 0) return HidResult::failed;            // hung up: the device is gone
 
       const ssize_t got = read(inputFd_, report.data(), report.size());
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
