@@ -3,17 +3,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "device/commands.h"
 #include "device/device_ids.h"
 #include "device/event_listener.h"
+#include "device/operations.h"
 #include "device/transport.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
@@ -34,9 +35,8 @@ namespace qm4::app {
 
 namespace {
 
-constexpr int kArrivalSettleMs = 900;
-constexpr int kArrivalAttempts = 5;
-constexpr int kArrivalRetryMs = 100;
+// While a modal dialog or a menu runs its own loop, dispatched calls wait; this is how often they look again.
+constexpr int kDispatchRetryMs = 20;
 
 // Polling-rate list index for each pollingDivisor the mouse can report (item 0 is "125Hz", item 6 "8000Hz").
 struct PollingItem {
@@ -55,6 +55,26 @@ constexpr std::array<PollingItem, 7> kPollingItems = {{
 
 QString HexId(std::uint16_t id) {
   return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString ReadingText() {
+  return QStringLiteral("Reading the mouse\u2026");
+}
+
+QString WritingText() {
+  return QStringLiteral("Writing\u2026");
+}
+
+QString ResettingText() {
+  return QStringLiteral("Resetting\u2026");
+}
+
+bool SameBlock(const MouseConfig& a, const MouseConfig& b) {
+  std::array<std::uint8_t, kConfigFieldBytes> left{};
+  std::array<std::uint8_t, kConfigFieldBytes> right{};
+  EncodeConfig(a, left);
+  EncodeConfig(b, right);
+  return left == right && a.multiclickAck == b.multiclickAck;
 }
 
 }  // namespace
@@ -82,23 +102,39 @@ QIcon ApplicationIcon() {
   return icon;
 }
 
-CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent) : QDialog(parent) {
+CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent)
+    : QDialog(parent),
+      dispatch_(std::make_unique<device::DispatchQueue>()),
+      worker_(std::make_unique<device::DeviceWorker>()) {
   ui::g_mainWindow = this;
+
+  // The listener thread hands each event over through the dispatch queue, in order with the worker's results.
+  device::SetEventDispatcher([this, queue = dispatch_.get()](std::uint8_t code, std::uint8_t payload) {
+    queue->Post([this, code, payload] { HandleDeviceEvent(code, payload); });
+  });
+  // The mouse is read while the window is built; the result is taken only once the constructor has returned.
+  RunOnWorker<device::MouseReading>(device::ReadMouseAtStartUp, [this](const device::MouseReading& reading) {
+    ReportAccessDenied(reading.opened, reading.accessDenied);
+    mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
+    if (reading.infoRead) {
+      EnableAllControls(true);
+      firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
+    } else {
+      EnableAllControls(false);
+    }
+    if (reading.blockRead) {
+      g_receivedBlock = reading.block;
+      DecodeConfig(g_config);
+      DecodeConfig(g_appliedConfig);
+      LoadPagesFromConfig();
+    }
+    apply_->setEnabled(false);
+    startUpShown_ = true;
+    EndOperation();
+  });
 
   CreateControls();
   SetApplyStateHook([this](bool enable) { apply_->setEnabled(enable); });
-  // The listener thread hands each event over here; queued calls to one receiver keep their order, and the guard
-  // drops events still queued when the window goes away.
-  device::SetEventDispatcher([window = QPointer<CUpdaterDlg>(this)](std::uint8_t code, std::uint8_t payload) {
-    CUpdaterDlg* target = window.data();
-    if (target == nullptr) return;
-    QMetaObject::invokeMethod(
-        target,
-        [window, code, payload] {
-          if (window) window->HandleDeviceEvent(code, payload);
-        },
-        Qt::QueuedConnection);
-  });
   qApp->installEventFilter(this);
 
   setWindowIcon(ApplicationIcon());
@@ -110,26 +146,84 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent) : QDia
 
   LoadDefaultConfig(g_config);
   LoadDefaultConfig(g_appliedConfig);
-  device::DeviceInfo info{};
-  OpenMouse();
-  if (device::ReadDeviceInfo(info) == device::kDone) {
-    EnableAllControls(true);
-    firmwareVersion_->setText(FormatFirmwareVersion(info.firmwareVersion()));
-  } else {
-    EnableAllControls(false);
-  }
-  if (device::ReadConfigBlock() == device::kDone) {
-    DecodeConfig(g_appliedConfig);
-    LoadPagesFromConfig();
-  }
-  device::StartEventListener();
-  apply_->setEnabled(false);
+  // Nothing can be edited before the mouse's settings are on the pages.
+  EnableAllControls(false);
+  BeginOperation(ReadingText());
+
+  // Results are taken from here on, once every control they touch exists; what came meanwhile is taken at once.
+  dispatchRetry_ = new QTimer(this);
+  dispatchRetry_->setSingleShot(true);
+  dispatchRetry_->setInterval(kDispatchRetryMs);
+  connect(dispatchRetry_, &QTimer::timeout, this, &CUpdaterDlg::RunDispatched);
+  dispatchNotifier_ = new QSocketNotifier(static_cast<qintptr>(dispatch_->fd()), QSocketNotifier::Read, this);
+  connect(dispatchNotifier_, &QSocketNotifier::activated, this, &CUpdaterDlg::RunDispatched);
 }
 
 CUpdaterDlg::~CUpdaterDlg() {
+  // The worker finishes the transfer in flight and drops the rest; then no thread posts any more.
+  worker_.reset();
   device::StopEventListener();
+  device::SetEventDispatcher(nullptr);
+  delete dispatchNotifier_;
+  dispatchNotifier_ = nullptr;
   SetApplyStateHook({});
   if (ui::g_mainWindow == this) ui::g_mainWindow = nullptr;
+}
+
+template <typename Result>
+void CUpdaterDlg::RunOnWorker(std::function<Result()> work, std::function<void(const Result&)> done) {
+  worker_->Post([work = std::move(work), done = std::move(done), queue = dispatch_.get()] {
+    Result result = work();
+    queue->Post([done, result = std::move(result)] { done(result); });
+  });
+}
+
+void CUpdaterDlg::RunDispatched() {
+  dispatch_->Acknowledge();
+  if (dispatching_) return;  // the call in progress has opened a loop of its own; the rest waits for it
+  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
+    if (!dispatch_->Empty()) dispatchRetry_->start();
+    return;
+  }
+  dispatching_ = true;
+  while (std::function<void()> call = dispatch_->TakeOne()) {
+    call();
+    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) break;
+  }
+  dispatching_ = false;
+  if (!dispatch_->Empty()) dispatchRetry_->start();
+}
+
+void CUpdaterDlg::WaitForStartUp(int capMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!startUpShown_ && timer.elapsed() < capMs)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+bool CUpdaterDlg::Idle() const {
+  return operations_ == 0 && worker_->Idle() && dispatch_->Empty();
+}
+
+QString CUpdaterDlg::StatusText() const {
+  return status_->text();
+}
+
+void CUpdaterDlg::BeginOperation(const QString& status) {
+  if (operations_++ == 0) setCursor(Qt::BusyCursor);
+  status_->setText(status);
+}
+
+void CUpdaterDlg::EndOperation() {
+  if (operations_ > 0 && --operations_ == 0) {
+    unsetCursor();
+    ShowIdleStatus();
+  }
+}
+
+void CUpdaterDlg::ShowIdleStatus() {
+  status_->setText(mouseState_ == MouseState::absent ? QStringLiteral("No mouse connected.")
+                                                     : QStringLiteral("Mouse connected."));
 }
 
 void CUpdaterDlg::CreateControls() {
@@ -163,6 +257,11 @@ void CUpdaterDlg::CreateControls() {
   factoryReset_->setAutoDefault(false);
   du.Place(factoryReset_, 368, 53, 54, 14);
   connect(factoryReset_, &QPushButton::clicked, this, &CUpdaterDlg::OnFactoryReset);
+
+  // What the window is doing with the mouse, or whether one is connected.
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  du.Place(status_, 140, 26, 282, 12);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
@@ -260,22 +359,26 @@ void CUpdaterDlg::EnableAllControls(bool enable) {
 }
 
 bool CUpdaterDlg::BeginDeviceWrite() {
-  if (applyBusy_) return false;
-  applyBusy_ = true;
-  if (device::g_deviceFound == 0 && !OpenMouse()) {
-    applyBusy_ = false;
-    return false;
-  }
+  if (applyBusy()) return false;
+  BeginOperation(WritingText());
   return true;
 }
 
-bool CUpdaterDlg::WriteConfigWithAttempts() {
-  return device::WriteConfigBlockWithAttempts(g_config);
+void CUpdaterDlg::WriteConfigWithAttempts(std::function<void(bool written)> done) {
+  // The write carries the settings as they stand now; edits made while it runs stay pending.
+  lastWritten_ = g_config;
+  const MouseConfig block = g_config;
+  RunOnWorker<device::WriteOutcome>([block] { return device::WriteMouse(block); },
+                                    [this, done = std::move(done)](const device::WriteOutcome& outcome) {
+                                      ReportAccessDenied(outcome.opened, outcome.accessDenied);
+                                      if (outcome.opened) mouseState_ = MouseState::present;
+                                      done(outcome.written);
+                                    });
 }
 
 void CUpdaterDlg::EndDeviceWrite(bool written) {
-  if (written && g_config.multiclickAck == 1) buttons_->ackCheck()->hide();
-  applyBusy_ = false;
+  if (written && lastWritten_.multiclickAck == 1) buttons_->ackCheck()->hide();
+  EndOperation();
 }
 
 void CUpdaterDlg::OnApply() {
@@ -285,15 +388,18 @@ void CUpdaterDlg::OnApply() {
   buttons_->StoreToConfig(g_config);
   const MouseConfig previouslyApplied = g_appliedConfig;
   CopyToApplied(g_config);
-  const bool written = WriteConfigWithAttempts();
-  if (written) {
-    apply_->setEnabled(false);
-  } else {
-    // Nothing reached the mouse, so the applied copy goes back to what the mouse holds and "APPLY" stays on.
-    g_appliedConfig = previouslyApplied;
-    UpdateApplyState();
-  }
-  EndDeviceWrite(written);
+  WriteConfigWithAttempts([this, previouslyApplied](bool written) {
+    if (!written) {
+      // Nothing reached the mouse, so the applied copy goes back to what the mouse holds and "APPLY" stays on.
+      g_appliedConfig = previouslyApplied;
+      UpdateApplyState();
+    } else if (SameBlock(g_config, lastWritten_)) {
+      apply_->setEnabled(false);
+    } else {
+      UpdateApplyState();  // edits made during the write are still pending
+    }
+    EndDeviceWrite(written);
+  });
 }
 
 void CUpdaterDlg::ShowMessage(const QString& text) {
@@ -301,80 +407,88 @@ void CUpdaterDlg::ShowMessage(const QString& text) {
   box.exec();
 }
 
-bool CUpdaterDlg::OpenMouse() {
-  bool accessDenied = false;
-  const bool opened = device::OpenConfigInterface(device::kProductId, &accessDenied) != 0;
+void CUpdaterDlg::ReportAccessDenied(bool opened, bool accessDenied) {
   // Without the udev rule the mouse is there but closed to this user; a silently disabled window would hide that.
   if (!opened && accessDenied && !accessDeniedShown_) {
     accessDeniedShown_ = true;
     ShowMessage(AccessDeniedText());
   }
-  return opened;
 }
 
 void CUpdaterDlg::OnFactoryReset() {
-  if (device::g_deviceFound == 0 && !OpenMouse()) return;
-  if (device::FactoryReset() == device::kDone) {
-    LoadDefaultConfig(g_config);
-    LoadDefaultConfig(g_appliedConfig);
-  } else if (device::ReadConfigBlock() == device::kDone) {
-    // The reset was not confirmed: show what the mouse actually holds instead of assuming the defaults.
-    DecodeConfig(g_appliedConfig);
-  } else {
-    return;
-  }
-  LoadPagesFromConfig();
-  apply_->setEnabled(false);
+  if (applyBusy()) return;
+  BeginOperation(ResettingText());
+  RunOnWorker<device::ResetOutcome>(device::ResetMouse, [this](const device::ResetOutcome& outcome) {
+    ReportAccessDenied(outcome.opened, outcome.accessDenied);
+    if (outcome.confirmed) {
+      LoadDefaultConfig(g_config);
+      LoadDefaultConfig(g_appliedConfig);
+    } else if (outcome.blockRead) {
+      // The reset was not confirmed: show what the mouse actually holds instead of assuming the defaults.
+      g_receivedBlock = outcome.block;
+      DecodeConfig(g_config);
+      DecodeConfig(g_appliedConfig);
+    }
+    if (outcome.opened) mouseState_ = MouseState::present;
+    if (outcome.confirmed || outcome.blockRead) {
+      LoadPagesFromConfig();
+      apply_->setEnabled(false);
+    }
+    EndOperation();
+  });
 }
 
 void CUpdaterDlg::OnDeviceNotices() {
   if (hotplug_ == nullptr) return;
+  // Handled through the dispatch queue: never inside another handler or a dialog's loop, always in order.
   for (const device::DeviceNotice& notice : hotplug_->TakeNotices())
-    HandleDeviceNotice(notice);
+    dispatch_->Post([this, notice] { HandleDeviceNotice(notice); });
 }
 
 void CUpdaterDlg::HandleDeviceNotice(const device::DeviceNotice& notice) {
   if (!PathMatchesMouse(notice.path)) return;
-  // One mouse brings several nodes and so several notices; the found flag turns them into one arrival and one
-  // removal.
+  // One mouse brings several nodes and so several notices; they make one arrival and one removal.
   if (notice.kind == device::DeviceNotice::Kind::arrival) {
-    if (device::g_deviceFound == 0) OnArrival();
-  } else if (device::g_deviceFound != 0) {
+    if (mouseState_ == MouseState::absent) OnArrival();
+  } else if (mouseState_ != MouseState::absent) {
     OnRemoval();
   }
 }
 
 void CUpdaterDlg::OnArrival() {
-  device::Sleeper& sleeper = device::GetSleeper();
-  sleeper.Sleep(kArrivalSettleMs);
-  EnableAllControls(true);
-  apply_->setEnabled(false);
-  OpenMouse();
-
-  for (int attempt = 0; attempt < kArrivalAttempts; ++attempt) {
-    device::DeviceInfo info{};
-    if (device::ReadDeviceInfo(info) == device::kDone) {
-      firmwareVersion_->setText(FormatFirmwareVersion(info.firmwareVersion()));
-      break;
-    }
-    sleeper.Sleep(kArrivalRetryMs);
-  }
-  for (int attempt = 0; attempt < kArrivalAttempts; ++attempt) {
-    if (device::ReadConfigBlock() == device::kDone) {
-      // Both copies hold the mouse's settings again, as after start-up.
-      DecodeConfig(g_appliedConfig);
-      LoadPagesFromConfig();
-      break;
-    }
-    sleeper.Sleep(kArrivalRetryMs);
-  }
-  device::StartEventListener();
+  mouseState_ = MouseState::arriving;
+  BeginOperation(ReadingText());
+  const int generation = plugGeneration_;
+  RunOnWorker<device::MouseReading>(
+      device::ReadMouseOnArrival, [this, generation](const device::MouseReading& reading) {
+        if (generation == plugGeneration_) {
+          mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
+          EnableAllControls(true);
+          apply_->setEnabled(false);
+          ReportAccessDenied(reading.opened, reading.accessDenied);
+          if (reading.infoRead) firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
+          if (reading.blockRead) {
+            // Both copies hold the mouse's settings again, as after start-up.
+            g_receivedBlock = reading.block;
+            DecodeConfig(g_config);
+            DecodeConfig(g_appliedConfig);
+            LoadPagesFromConfig();
+          }
+        }
+        EndOperation();
+      });
 }
 
 void CUpdaterDlg::OnRemoval() {
+  mouseState_ = MouseState::absent;
+  ++plugGeneration_;
+  // What is still running or queued for the mouse stops waiting for it; the worker then closes it.
+  worker_->CancelPosted();
+  worker_->Post(device::ForgetMouse);
   firmwareVersion_->clear();
   EnableAllControls(false);
   device::g_deviceFound = 0;
+  if (operations_ == 0) ShowIdleStatus();
 }
 
 void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {

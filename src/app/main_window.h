@@ -6,8 +6,13 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string_view>
 
+#include "config/mouse_config.h"
+#include "device/device_worker.h"
+#include "device/dispatch_queue.h"
 #include "device/hotplug.h"
 #include "ui/pages/page_host.h"
 
@@ -17,6 +22,7 @@ class QLabel;
 class QPushButton;
 class QSocketNotifier;
 class QTabWidget;
+class QTimer;
 
 namespace qm4::ui {
 class CSensorDlg;
@@ -34,16 +40,27 @@ QString ToolVersionText();
 // The application icon at every size it is drawn in.
 QIcon ApplicationIcon();
 
-// The main window. Everything here runs on the user-interface thread.
+// The main window. Everything here runs on the user-interface thread, which never waits for the mouse: every
+// device operation runs on the device worker, and its result comes back through the dispatch queue.
 class CUpdaterDlg : public QDialog, public ui::PageHost {
   Q_OBJECT
 
  public:
-  // Sets ui::g_mainWindow, builds the window and runs the start-up sequence: notices, pages, defaults, first read of
-  // the mouse, event listener. hotplug may be null, which counts as a failed registration.
+  // Sets ui::g_mainWindow, starts the first read of the mouse on the device worker, then builds the window: notices,
+  // pages, defaults. The read's result loads the pages when it comes (WaitForStartUp waits for it). hotplug may be
+  // null, which counts as a failed registration.
   explicit CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent = nullptr);
-  // Stops the event listener first, so no event reaches a destroyed window.
+  // Lets the transfer in flight finish, then stops the worker and the event listener, so nothing reaches a
+  // destroyed window.
   ~CUpdaterDlg() override;
+
+  // Runs the event loop until the start-up read has been shown, or at most capMs; the window is then shown with the
+  // mouse's settings rather than the defaults.
+  void WaitForStartUp(int capMs);
+  // True when no device operation runs or waits and no result waits to be shown (tests).
+  bool Idle() const;
+  // The one-line status in the Info group.
+  QString StatusText() const;
 
   // "V%.2f" of the version's hex digit string read back as a decimal number: 0x0105 -> V1.05, 0x01A0 -> V0.01.
   static QString FormatFirmwareVersion(std::uint16_t version);
@@ -60,10 +77,12 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
 
   // ui::PageHost
   bool BeginDeviceWrite() override;
-  bool WriteConfigWithAttempts() override;
+  bool DeviceBusy() const override { return applyBusy(); }
+  void WriteConfigWithAttempts(std::function<void(bool written)> done) override;
   void EndDeviceWrite(bool written) override;
 
-  bool applyBusy() const { return applyBusy_; }
+  // True while any device operation runs: no second one starts meanwhile.
+  bool applyBusy() const { return operations_ > 0; }
   ui::CSensorDlg* basicPage() const { return basic_; }
   ui::CSupportDlg* advancedSensorPage() const { return sensor_; }
   ui::CDlgDeb* buttonsPage() const { return buttons_; }
@@ -81,11 +100,13 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  enum class MouseState { absent, arriving, present };
+
   void CreateControls();
   // A message box with OK and the window's caption.
   void ShowMessage(const QString& text);
-  // OpenConfigInterface for the mouse; says once per run when the mouse is there but access is denied.
-  bool OpenMouse();
+  // Says once per run that the mouse is there but closed to this user.
+  void ReportAccessDenied(bool opened, bool accessDenied);
   bool RegisterHidArrival(device::HotplugSource& source);
   void SetUpTabsAndPages();
   void LoadPagesFromConfig();
@@ -96,10 +117,34 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void OnArrival();
   void OnRemoval();
 
+  // Runs work on the device worker and done with its result on this thread, in order with everything dispatched.
+  template <typename Result>
+  void RunOnWorker(std::function<Result()> work, std::function<void(const Result&)> done);
+  // Takes the dispatched calls, one at a time and never from inside another one or while a modal dialog or a menu
+  // runs its own loop (they wait until it has closed).
+  void RunDispatched();
+  // An operation starts or ends: busy cursor, status text, applyBusy.
+  void BeginOperation(const QString& status);
+  void EndOperation();
+  void ShowIdleStatus();
+
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
-  bool applyBusy_ = false;
+  int operations_ = 0;
+  bool startUpShown_ = false;
   bool accessDeniedShown_ = false;
+  bool dispatching_ = false;
+  MouseState mouseState_ = MouseState::absent;
+  // One per removal: an arrival's result that comes after a removal is dropped.
+  int plugGeneration_ = 0;
+  // The block the last write carried, as the write began.
+  MouseConfig lastWritten_{};
+
+  // Declared in this order so the worker (which posts into the queue) goes first.
+  std::unique_ptr<device::DispatchQueue> dispatch_;
+  QSocketNotifier* dispatchNotifier_ = nullptr;
+  QTimer* dispatchRetry_ = nullptr;
+  std::unique_ptr<device::DeviceWorker> worker_;
 
   QGroupBox* infoGroup_ = nullptr;
   QLabel* firmwareCaption_ = nullptr;
@@ -107,6 +152,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QLabel* softwareCaption_ = nullptr;
   QLabel* softwareVersion_ = nullptr;
   QPushButton* factoryReset_ = nullptr;
+  QLabel* status_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QPushButton* apply_ = nullptr;
 

@@ -5,6 +5,12 @@
 
 namespace qm4::app {
 
+namespace {
+
+constexpr int kStartUpShowCapMs = 1500;
+
+}  // namespace
+
 CUpdaterApp::CUpdaterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("qm4-config"));
   setDesktopFileName(QStringLiteral("qm4-config"));
@@ -15,6 +21,9 @@ CUpdaterApp::~CUpdaterApp() = default;
 
 int CUpdaterApp::Run(device::HotplugSource* hotplug) {
   CUpdaterDlg window(hotplug);
+  // The mouse is read while the window is built; shown a moment later, it opens with the mouse's settings rather
+  // than the defaults. A mouse that keeps the read waiting longer gets the window with its status meanwhile.
+  window.WaitForStartUp(kStartUpShowCapMs);
   window.show();
   // The window is the program: closing it ends the run, whatever other windows are open.
   connect(&window, &QDialog::finished, this, &QCoreApplication::quit);

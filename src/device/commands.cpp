@@ -52,6 +52,15 @@ int ReadDeviceInfo(DeviceInfo& info) {
 }
 
 int ReadConfigBlock() {
+  ConfigBlock block{};
+  const int result = ReadConfigBlockInto(block);
+  if (result != kDone) return result;
+  g_receivedBlock = block;
+  DecodeConfig(g_config);
+  return kDone;
+}
+
+int ReadConfigBlockInto(ConfigBlock& block) {
   CCriticalSectionAutoLock lock(g_deviceLock);
   auto request = ShortRequest(kCmdReadBlock);
   const int sent = SendFeatureWithRetry(request.data(), request.size());
@@ -61,8 +70,7 @@ int ReadConfigBlock() {
   std::vector<std::uint8_t> reply(kBlockReportSize, 0);
   reply[0] = kBlockReportId;
   if (GetFeatureWithRetry(reply.data(), reply.size()) == 0 || reply[1] != kStatusDone) return kNotDelivered;
-  std::copy_n(reply.begin() + kBlockOffsetInReport, kConfigBlockSize, g_receivedBlock.begin());
-  DecodeConfig(g_config);
+  std::copy_n(reply.begin() + kBlockOffsetInReport, kConfigBlockSize, block.begin());
   return kDone;
 }
 
@@ -101,6 +109,8 @@ int FactoryReset() {
 bool WriteConfigBlockWithAttempts(const MouseConfig& config) {
   for (std::uint16_t delayMs : kWriteAttemptDelaysMs) {
     if (WriteConfigBlock(config, delayMs) == kDone) return true;
+    // A cancelled write stops after the attempt in flight: the frame that went out is never cut short.
+    if (WaitsCancelled()) break;
   }
   return false;
 }

@@ -39,6 +39,9 @@ struct DeviceInfo {
 int ReadDeviceInfo(DeviceInfo& info);
 // 1: block stored in g_receivedBlock and decoded into g_config; 2: failed, both unchanged.
 int ReadConfigBlock();
+// The same exchange, leaving the program-wide copies alone: 1 with the block in `block`, 2 with `block` unchanged.
+// For the device worker, which must not touch what the user-interface thread edits.
+int ReadConfigBlockInto(ConfigBlock& block);
 // 2 request not delivered; otherwise the mouse's status byte (1 accepted, 3 busy), or 0 when the status read failed.
 int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs);
 // 1 the mouse confirmed, 255 failed.

@@ -12,10 +12,15 @@ class Sleeper {
   virtual void Sleep(int ms) = 0;
 };
 
-// Sleeps for real.
+// Sleeps for real; a wait ends early while waits are cancelled.
 class RealSleeper final : public Sleeper {
  public:
   void Sleep(int ms) override;
 };
+
+// While set, every RealSleeper wait returns at once and the multi-step operations stop after the transfer in
+// flight. Set by the device worker for operations that were cancelled (the mouse went away, the window closes).
+void SetWaitsCancelled(bool cancelled);
+bool WaitsCancelled();
 
 }  // namespace qm4::device

@@ -2,7 +2,8 @@
 #include "device/transport.h"
 
 #include <algorithm>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "device/commands.h"
@@ -11,7 +12,7 @@
 namespace qm4::device {
 
 std::unique_ptr<HidConnection> g_deviceHandle;
-std::uint16_t g_deviceFound = 0;
+std::atomic<std::uint16_t> g_deviceFound = 0;
 CMyCriticalSection g_deviceLock;
 
 namespace {
@@ -48,8 +49,30 @@ std::uint8_t StatusByte(const std::uint8_t* report, std::size_t length) {
 
 }  // namespace
 
+namespace {
+
+std::mutex g_waitMutex;
+std::condition_variable g_waitCv;
+bool g_waitsCancelled = false;
+
+}  // namespace
+
 void RealSleeper::Sleep(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  std::unique_lock lock(g_waitMutex);
+  g_waitCv.wait_for(lock, std::chrono::milliseconds(ms), [] { return g_waitsCancelled; });
+}
+
+void SetWaitsCancelled(bool cancelled) {
+  {
+    std::lock_guard lock(g_waitMutex);
+    g_waitsCancelled = cancelled;
+  }
+  g_waitCv.notify_all();
+}
+
+bool WaitsCancelled() {
+  std::lock_guard lock(g_waitMutex);
+  return g_waitsCancelled;
 }
 
 void SetHidBackend(HidBackend* backend) {
@@ -146,6 +169,7 @@ void ResetTransportState() {
   g_deviceFound = 0;
   g_backend = nullptr;
   g_sleeper = &g_realSleeper;
+  SetWaitsCancelled(false);
 }
 
 }  // namespace qm4::device

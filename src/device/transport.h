@@ -2,6 +2,7 @@
 // and the one lock under which every command runs.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,8 +41,9 @@ class CCriticalSectionAutoLock {
 
 // The open configuration collection, or null. Written only by OpenConfigInterface.
 extern std::unique_ptr<HidConnection> g_deviceHandle;
-// 1 once OpenConfigInterface has retained the collection; the main window clears it on removal.
-extern std::uint16_t g_deviceFound;
+// 1 once OpenConfigInterface has retained the collection; cleared when the mouse goes away. Atomic, since the
+// window reads it while the device worker opens the mouse.
+extern std::atomic<std::uint16_t> g_deviceFound;
 extern CMyCriticalSection g_deviceLock;
 
 // The platform the device link runs on. Production installs the hidapi backend and a RealSleeper.

@@ -6,8 +6,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/main_window.h"
@@ -31,10 +34,40 @@ class HookedSleeper final : public device::Sleeper {
     record_.Sleep(ms);
     if (onSleep) onSleep(ms);
   }
+  // Runs on the device worker's thread; set it while no operation runs.
   std::function<void(int)> onSleep;
 
  private:
   RecordingSleeper& record_;
+};
+
+// Holds the device worker inside one of its waits until the test lets it go, so a test can act on the window while
+// an operation runs.
+class WorkerGate {
+ public:
+  // On the worker thread: says it is held, then waits for Release.
+  void Hold() {
+    std::unique_lock lock(mutex_);
+    held_ = true;
+    cv_.notify_all();
+    cv_.wait(lock, [this] { return released_; });
+  }
+  // On the test thread: true once the worker is held.
+  bool WaitHeld() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(5), [this] { return held_; });
+  }
+  void Release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool held_ = false;
+  bool released_ = false;
 };
 
 inline MouseConfig Decoded(const ConfigBlock& block) {
@@ -64,12 +97,20 @@ class AppTest : public ::testing::Test {
     device::SetSleeper(&hookedSleeper);
   }
   void TearDown() override {
+    gate.Release();
     window.reset();
     ResetProgramState();
   }
 
-  // Starts the window on the mouse's notices.
-  void Open() { window = std::make_unique<app::CUpdaterDlg>(&mouse.hotplug()); }
+  // Starts the window on the mouse's notices and waits until the start-up read is shown.
+  void Open() {
+    window = std::make_unique<app::CUpdaterDlg>(&mouse.hotplug());
+    Settle();
+  }
+  // Runs the event loop until every device operation has finished and its result is shown.
+  void Settle() {
+    ASSERT_TRUE(WaitUntil([this] { return window->Idle(); })) << "device operations still running";
+  }
   // Starts the window with the mouse unplugged, as when the tool starts without it.
   void OpenWithoutMouse() {
     mouse.Unplug();
@@ -104,6 +145,7 @@ class AppTest : public ::testing::Test {
   void DeliverNotices() {
     for (int i = 0; i < 3; ++i)
       QCoreApplication::processEvents();
+    Settle();
   }
 
   // Counts the frames that carried a given command byte (byte 1 of a sent feature report).
@@ -120,6 +162,7 @@ class AppTest : public ::testing::Test {
   device::VirtualMouse mouse;
   RecordingSleeper sleeper;
   HookedSleeper hookedSleeper{sleeper};
+  WorkerGate gate;
   std::unique_ptr<app::CUpdaterDlg> window;
 };
 

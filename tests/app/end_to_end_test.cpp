@@ -124,6 +124,7 @@ TEST_F(EndToEndTest, EditsOnEveryTabReachTheMouseByteForByteAndComeBack) {
   ASSERT_TRUE(apply->isEnabled());
   sleeper.clear();
   apply->click();
+  Settle();
 
   EXPECT_EQ(mouse.StoredBlock(), expected);
   EXPECT_EQ(sleeper.sleeps(), std::vector<int>{300});
@@ -189,6 +190,7 @@ TEST_F(EndToEndTest, BytesOutsideThePagesChoicesShowClampedAndGoBackOnlyWhenStor
   auto* apply = Find<QPushButton>("1043");
   ASSERT_TRUE(apply->isEnabled());
   apply->click();
+  Settle();
 
   const ConfigBlock stored = mouse.StoredBlock();
   EXPECT_EQ(stored[6], 0x11);

@@ -137,15 +137,18 @@ TEST_F(HotplugTest, NoticesThatDoNotApplyAreIgnored) {
   window->HandleDeviceNotice({DeviceNotice::Kind::arrival, mousePath});
   window->HandleDeviceNotice({DeviceNotice::Kind::arrival, foreignPath});
   window->HandleDeviceNotice({DeviceNotice::Kind::removal, foreignPath});
+  Settle();
   EXPECT_TRUE(sleeper.sleeps().empty());
   EXPECT_TRUE(mouse.Frames().empty());
   EXPECT_TRUE(AllEnabled());
   EXPECT_EQ(Find<QLabel>("1027")->text(), "V1.05");
 
-  // A removal while no mouse is open.
-  device::g_deviceFound = 0;
+  // A removal while no mouse is open, such as a late notice of one unplug, changes nothing.
+  mouse.Unplug();
+  DeliverNotices();
+  Find<QLabel>("1027")->setText("V1.05");
   window->HandleDeviceNotice({DeviceNotice::Kind::removal, mousePath});
-  EXPECT_TRUE(AllEnabled());
+  Settle();
   EXPECT_EQ(Find<QLabel>("1027")->text(), "V1.05");
 }
 

@@ -160,6 +160,7 @@ TEST_F(MainWindowTest, ApplyWritesTheEditedSettingsOnce) {
   sleeper.clear();
 
   QTest::mouseClick(Find<QPushButton>("1043"), Qt::LeftButton);
+  Settle();
 
   EXPECT_EQ(Decoded(mouse.StoredBlock()).pollingDivisor, g_config.pollingDivisor);
   EXPECT_EQ(SentCommands(device::kCmdWriteBlock), 1);
@@ -180,6 +181,7 @@ TEST_F(MainWindowTest, ApplyThatNeverGetsThroughKeepsTheEditPending) {
   sleeper.clear();
 
   Find<QPushButton>("1043")->click();
+  Settle();
 
   EXPECT_EQ(SentCommands(device::kCmdWriteBlock), 3);
   std::vector<int> delays;
@@ -194,6 +196,7 @@ TEST_F(MainWindowTest, ApplyThatNeverGetsThroughKeepsTheEditPending) {
 
   mouse.SetRefuseWrite(false);
   Find<QPushButton>("1043")->click();
+  Settle();
   EXPECT_EQ(Decoded(mouse.StoredBlock()).pollingDivisor, g_config.pollingDivisor);
   EXPECT_FALSE(Find("1043")->isEnabled());
 }
@@ -208,6 +211,7 @@ TEST_F(MainWindowTest, ApplyWithoutAMouseDoesNothing) {
   mouse.ClearFrames();
 
   Find<QPushButton>("1043")->click();
+  Settle();
 
   EXPECT_TRUE(mouse.Frames().empty());
   EXPECT_EQ(g_appliedConfig, applied);
@@ -218,20 +222,20 @@ TEST_F(MainWindowTest, SecondApplyWhileOneIsWritingHasNoEffect) {
   Open();
   EditPollingRate();
   auto* apply = Find<QPushButton>("1043");
-  bool reentered = false;
-  hookedSleeper.onSleep = [&](int ms) {
-    if (ms != 300 || reentered) return;
-    reentered = true;
-    EXPECT_TRUE(window->applyBusy());
-    // The applied copy follows before the write goes out.
-    EXPECT_FALSE(ConfigsDiffer());
-    apply->click();
-    EXPECT_TRUE(window->applyBusy());
+  hookedSleeper.onSleep = [this](int ms) {
+    if (ms == 300) gate.Hold();
   };
 
   apply->click();
+  ASSERT_TRUE(gate.WaitHeld());
+  EXPECT_TRUE(window->applyBusy());
+  // The applied copy follows before the write goes out.
+  EXPECT_FALSE(ConfigsDiffer());
+  apply->click();
+  EXPECT_TRUE(window->applyBusy());
+  gate.Release();
+  Settle();
 
-  EXPECT_TRUE(reentered);
   EXPECT_EQ(SentCommands(device::kCmdWriteBlock), 1);
   EXPECT_FALSE(window->applyBusy());
 }
@@ -252,6 +256,7 @@ TEST_P(ApplyAcknowledgementTest, HiddenOnlyAfterAnAcceptedWrite) {
   mouse.SetRefuseWrite(refused);
 
   Find<QPushButton>("1043")->click();
+  Settle();
 
   EXPECT_EQ(ack->isHidden(), !refused);
 }
@@ -268,6 +273,7 @@ TEST_F(MainWindowTest, FactoryResetShowsTheDefaults) {
   LoadDefaultConfig(expected);
 
   Find<QPushButton>("1039")->click();
+  Settle();
 
   EXPECT_EQ(SentCommands(device::kCmdFactoryReset), 1);
   EXPECT_EQ(mouse.StoredBlock(), device::VirtualMouse::FactoryBlock());
@@ -283,6 +289,7 @@ TEST_F(MainWindowTest, UnconfirmedFactoryResetShowsWhatTheMouseHolds) {
   mouse.FailNextCalls(1, device::HidResult::failed);
 
   Find<QPushButton>("1039")->click();
+  Settle();
 
   EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
   EXPECT_EQ(g_appliedConfig, g_config);
@@ -297,6 +304,7 @@ TEST_F(MainWindowTest, FactoryResetThatReachesNothingChangesNothing) {
   mouse.FailNextCalls(1000, device::HidResult::failed);
 
   Find<QPushButton>("1039")->click();
+  Settle();
 
   EXPECT_EQ(g_config, edited);
   EXPECT_EQ(g_appliedConfig, applied);
@@ -311,6 +319,7 @@ TEST_F(MainWindowTest, FactoryResetWithoutAMouseDoesNothing) {
   mouse.ClearFrames();
 
   Find<QPushButton>("1039")->click();
+  Settle();
 
   EXPECT_TRUE(mouse.Frames().empty());
   EXPECT_EQ(g_config, edited);
@@ -335,6 +344,7 @@ TEST_F(MainWindowTest, FailedNoticeRegistrationIsReportedAndStartUpGoesOn) {
   });
 
   window = std::make_unique<CUpdaterDlg>(&hotplug);
+  Settle();
 
   EXPECT_EQ(shown, "RegisterDeviceNotification Failed!");
   EXPECT_EQ(Find<QLabel>("1027")->text(), "V1.05");

@@ -112,6 +112,7 @@ TEST_F(MappingEndToEndTest, KeyboardKeyFixedCpiAndMediaReachTheMouse) {
   ASSERT_TRUE(apply->isEnabled());
   sleeper.clear();
   apply->click();
+  Settle();
 
   // Only the function bytes of the three slots changed; filters and slot 5 went back as they were.
   EXPECT_EQ(mouse.StoredBlock(), expected);

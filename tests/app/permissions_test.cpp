@@ -31,8 +31,10 @@ TEST_F(PermissionsTest, AccessDeniedIsToldOnceWithTheFixAndTheWindowStaysDisable
   // Every later attempt to open the mouse meets the same refusal without a second message.
   Find("1043")->setEnabled(true);
   Find<QPushButton>("1043")->click();
+  Settle();
   Find("1039")->setEnabled(true);
   Find<QPushButton>("1039")->click();
+  Settle();
   mouse.Unplug();
   DeliverNotices();
   mouse.Plug();

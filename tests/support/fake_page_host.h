@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "config/mouse_config.h"
@@ -23,13 +24,17 @@ class FakePageHost final : public ui::PageHost {
     calls.push_back(Call::kBegin);
     return beginAnswer;
   }
-  bool WriteConfigWithAttempts() override {
+  bool DeviceBusy() const override { return busy; }
+  // Answers at once, as if the write had already run.
+  void WriteConfigWithAttempts(std::function<void(bool written)> done) override {
     calls.push_back(Call::kWrite);
     written.push_back(g_config);
-    if (writeAnswers.empty()) return true;
-    const bool answer = writeAnswers.front();
-    writeAnswers.pop_front();
-    return answer;
+    bool answer = true;
+    if (!writeAnswers.empty()) {
+      answer = writeAnswers.front();
+      writeAnswers.pop_front();
+    }
+    done(answer);
   }
   void EndDeviceWrite(bool accepted) override {
     calls.push_back(Call::kEnd);
@@ -38,6 +43,7 @@ class FakePageHost final : public ui::PageHost {
 
   // Script: what BeginDeviceWrite answers, and the answers of successive writes (true once they run out).
   bool beginAnswer = true;
+  bool busy = false;
   std::deque<bool> writeAnswers;
 
   // Record: every call in order, g_config as each write saw it, the flag of each EndDeviceWrite.

@@ -661,6 +661,11 @@ void CSensorDlg::OnLevelLabelClicked(int level) {
 }
 
 void CSensorDlg::SelectLevel(int level) {
+  // While the mouse is being written, a level click is refused and the level the mouse holds stays selected.
+  if (g_mainWindow != nullptr && g_mainWindow->DeviceBusy()) {
+    CheckOnlyRadio(g_config.activeCpiLevel < kCpiLevelCount ? g_config.activeCpiLevel : 1);
+    return;
+  }
   PullPageValues();
   for (int i = 0; i < kCpiLevelCount; ++i) {
     if (i != level) rows_[i].radio->setChecked(false);
@@ -696,13 +701,14 @@ void CSensorDlg::SwitchActiveLevel() {
     }
   }
 
-  const bool written = host->WriteConfigWithAttempts();
-  if (!written) {
-    // Nothing reached the mouse, so the applied copy must not claim the new level.
-    g_appliedConfig = appliedBefore;
-    UpdateApplyState();
-  }
-  host->EndDeviceWrite(written);
+  host->WriteConfigWithAttempts([host, appliedBefore](bool written) {
+    if (!written) {
+      // Nothing reached the mouse, so the applied copy must not claim the new level.
+      g_appliedConfig = appliedBefore;
+      UpdateApplyState();
+    }
+    host->EndDeviceWrite(written);
+  });
 }
 
 void CSensorDlg::SetActiveLevelFromDevice(std::uint8_t level) {
