@@ -1,11 +1,13 @@
-// Measures one benchmark run: the wall-clock moment a window first paints, the CPU it uses while idle, and the
-// process's peak memory. Prints "key value" lines for bench/run.sh.
+// Measures one benchmark run: the wall-clock moment a window first paints, the CPU and context switches it uses
+// while idle, and the process's peak memory. Prints "key value" lines for bench/run.sh.
 #pragma once
 
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -40,6 +42,21 @@ class FirstPaintProbe : public QObject {
   }
 
  private:
+  // Context switches of every thread of the process so far, voluntary or not.
+  static long long ContextSwitches() {
+    long long total = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      QFile status(tasks.filePath(task) + QStringLiteral("/status"));
+      if (!status.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+          total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+      }
+    }
+    return total;
+  }
+
   static long long CpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -53,8 +70,12 @@ class FirstPaintProbe : public QObject {
       return;
     }
     const long long before = CpuMs();
-    QTimer::singleShot(idleSeconds_ * 1000, this, [this, before] {
+    const long long switchesBefore = ContextSwitches();
+    QTimer::singleShot(idleSeconds_ * 1000, this, [this, before, switchesBefore] {
+      // Read first, so the reading itself is not counted.
+      const long long switches = ContextSwitches() - switchesBefore;
       std::printf("idle_cpu_ms %lld\n", CpuMs() - before);
+      std::printf("idle_context_switches %lld\n", switches);
       Finish();
     });
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Start-up time, peak memory and idle CPU of the tool on the virtual mouse against a bare Qt dialog of the same size
-# with a four-tab widget. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
+# Start-up time, peak memory, idle CPU and context switches of the tool on the virtual mouse against a bare Qt dialog
+# of the same size with a four-tab widget, and the longest stall of the tool's event loop during each device
+# operation. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
 #   bench/run.sh [RUNS]      (default 15 runs of each program; needs an X display or xvfb-run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   source scripts/deps.sh
   qm4_install_deps
   cmake --preset release >/dev/null
-  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool
+  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls
   if [ -z "${DISPLAY:-}" ]; then
     exec env QM4_BENCH_INNER=1 xvfb-run -a "$0" "$runs"
   fi
@@ -20,7 +21,7 @@ fi
 bin=build/release/bench
 unset QT_QPA_PLATFORM
 
-# One run: prints "startup_ms peak_kb [protocol_ms] [idle_cpu_ms]" for a program.
+# One run: prints "startup_ms peak_kb protocol_ms idle_cpu_ms idle_switches" for a program.
 run_once() {
   local program=$1
   shift
@@ -32,7 +33,8 @@ run_once() {
     $1 == "peak_rss_kb" { peak = $2 }
     $1 == "protocol_wait_ms" { waits = $2 }
     $1 == "idle_cpu_ms" { idle = $2 }
-    END { printf "%.1f %d %d %s\n", (shown - start) / 1e6, peak, waits, idle }' <<<"$out"
+    $1 == "idle_context_switches" { switches = $2 }
+    END { printf "%.1f %d %d %s %s\n", (shown - start) / 1e6, peak, waits, idle, switches }' <<<"$out"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -49,21 +51,28 @@ done
 
 bare_ms=$(printf '%s\n' "${bare[@]}" | awk '{ print $1 }' | median)
 bare_kb=$(printf '%s\n' "${bare[@]}" | awk '{ print $2 }' | median)
-tool_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 - $3 }' | median)
-tool_raw_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 }' | median)
+tool_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 }' | median)
 waits_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $3 }' | median)
 tool_kb=$(printf '%s\n' "${tool[@]}" | awk '{ print $2 }' | median)
 
 echo "Idling 10 s with the mouse attached ..."
-idle_ms=$(run_once qm4_bench_tool --idle 10 | awk '{ print $4 }')
+idle=$(run_once qm4_bench_tool --idle 10)
+idle_ms=$(awk '{ print $4 }' <<<"$idle")
+idle_switches=$(awk '{ print $5 }' <<<"$idle")
 
-awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v raw="$tool_raw_ms" -v waits="$waits_ms" \
-  -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" 'BEGIN {
+echo "Stalls of the event loop during device operations, with the protocol's real waits ..."
+stalls=$("$bin/qm4_bench_stalls")
+
+awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v waits="$waits_ms" \
+  -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
+  base = bms > waits ? bms : waits
   printf "Medians of %d runs each\n", runs
-  printf "%-44s %10s %10s %8s %8s\n", "", "bare Qt", "tool", "ratio", "goal"
-  printf "%-44s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (tool less protocol waits)", bms, tms, tms / bms, "<= 1.2"
-  printf "%-44s %10s %10.1f\n", "  tool as measured, ms", "", raw
-  printf "%-44s %10s %10d\n", "  protocol waits, ms", "", waits
-  printf "%-44s %10.1f %10.1f %8.2f %8s\n", "peak memory, MiB", bkb / 1024, tkb / 1024, tkb / bkb, "<= 1.2"
-  printf "%-44s %10s %10d %8s %8s\n", "CPU over 10 idle seconds, ms", "", idle, "", "< 50"
+  printf "%-52s %10s %10s %8s %8s\n", "", "baseline", "tool", "ratio", "goal"
+  printf "%-52s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (baseline: max(bare Qt, waits))", base, tms, tms / base, "<= 1.10"
+  printf "%-52s %10.1f\n", "  bare Qt dialog, ms", bms
+  printf "%-52s %10d\n", "  the protocol waits of start-up, ms", waits
+  printf "%-52s %10.1f %10.1f %8.2f %8s\n", "peak memory, MiB (baseline: bare Qt)", bkb / 1024, tkb / 1024, tkb / bkb, "<= 1.20"
+  printf "%-52s %10s %10d %8s %8s\n", "CPU over 10 idle seconds, ms", "", idle, "", "< 50"
+  printf "%-52s %10s %10d %8s %8s\n", "context switches over 10 idle seconds", "", switches, "", "<= 10"
 }'
+awk '$1 == "stall_ms" { printf "%-52s %10s %10.1f %8s %8s\n", "worst event-loop stall, " $2 ", ms", "", $3, "", "<= 16" }' <<<"$stalls"

@@ -1,8 +1,8 @@
 // The tool's window on the virtual mouse, started as the programs start it, with the protocol's waits counted.
-#include <QElapsedTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "app/main_window.h"
@@ -26,17 +26,17 @@ class CountingSleeper final : public qm4::device::Sleeper {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qm4::app::CUpdaterApp app(argc, argv);
   qm4::device::VirtualMouse mouse;
   CountingSleeper sleeper;
   qm4::device::SetHidBackend(&mouse);
   qm4::device::SetSleeper(&sleeper);
+  // As qm4-config does: the start-up read runs while the application starts and the window is built.
+  auto channel = std::make_unique<qm4::app::DeviceChannel>();
+  qm4::app::CUpdaterApp app(argc, argv);
   {
-    QElapsedTimer construction;
-    construction.start();
-    qm4::app::CUpdaterDlg window(&mouse.hotplug());
+    qm4::app::CUpdaterDlg window(&mouse.hotplug(), std::move(channel));
+    window.WaitForStartUp(1500);
     std::printf("protocol_wait_ms %d\n", sleeper.totalMs.load());
-    std::printf("window_work_ms %lld\n", construction.elapsed() - sleeper.totalMs.load());
     qm4::bench::FirstPaintProbe probe(window, argc, argv);
     window.show();
     app.exec();

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   {
     qm4::app::CUpdaterDlg window(&mouse.hotplug());
     qm4::app::DemoPanel panel(mouse);
+    window.WaitForStartUp(1500);
     window.show();
     // The panel opens beside the window so both stay in view.
     panel.move(window.frameGeometry().topRight() + QPoint(16, 0));

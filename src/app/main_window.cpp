@@ -103,17 +103,16 @@ QIcon ApplicationIcon() {
 }
 
 CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent)
-    : QDialog(parent),
-      dispatch_(std::make_unique<device::DispatchQueue>()),
-      worker_(std::make_unique<device::DeviceWorker>()) {
+    : CUpdaterDlg(hotplug, std::make_unique<DeviceChannel>(), parent) {}
+
+CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceChannel> channel, QWidget* parent)
+    : QDialog(parent), channel_(std::move(channel)), dispatch_(&channel_->queue()), worker_(&channel_->worker()) {
   ui::g_mainWindow = this;
 
-  // The listener thread hands each event over through the dispatch queue, in order with the worker's results.
-  device::SetEventDispatcher([this, queue = dispatch_.get()](std::uint8_t code, std::uint8_t payload) {
-    queue->Post([this, code, payload] { HandleDeviceEvent(code, payload); });
-  });
-  // The mouse is read while the window is built; the result is taken only once the constructor has returned.
-  RunOnWorker<device::MouseReading>(device::ReadMouseAtStartUp, [this](const device::MouseReading& reading) {
+  // The listener's events and the worker's results come back through one queue, in order.
+  channel_->onEvent = [this](std::uint8_t code, std::uint8_t payload) { HandleDeviceEvent(code, payload); };
+  // The mouse is being read while the window is built; the result is taken only once the constructor has returned.
+  channel_->onStartUpRead = [this](const device::MouseReading& reading) {
     ReportAccessDenied(reading.opened, reading.accessDenied);
     mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
     if (reading.infoRead) {
@@ -131,7 +130,7 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent)
     apply_->setEnabled(false);
     startUpShown_ = true;
     EndOperation();
-  });
+  };
 
   CreateControls();
   SetApplyStateHook([this](bool enable) { apply_->setEnabled(enable); });
@@ -160,19 +159,17 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent)
 }
 
 CUpdaterDlg::~CUpdaterDlg() {
-  // The worker finishes the transfer in flight and drops the rest; then no thread posts any more.
-  worker_.reset();
-  device::StopEventListener();
-  device::SetEventDispatcher(nullptr);
   delete dispatchNotifier_;
   dispatchNotifier_ = nullptr;
+  // The worker finishes the transfer in flight and drops the rest, and the listener stops: no thread posts any more.
+  channel_.reset();
   SetApplyStateHook({});
   if (ui::g_mainWindow == this) ui::g_mainWindow = nullptr;
 }
 
 template <typename Result>
 void CUpdaterDlg::RunOnWorker(std::function<Result()> work, std::function<void(const Result&)> done) {
-  worker_->Post([work = std::move(work), done = std::move(done), queue = dispatch_.get()] {
+  worker_->Post([work = std::move(work), done = std::move(done), queue = dispatch_] {
     Result result = work();
     queue->Post([done, result = std::move(result)] { done(result); });
   });

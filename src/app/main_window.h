@@ -10,9 +10,8 @@
 #include <memory>
 #include <string_view>
 
+#include "app/device_channel.h"
 #include "config/mouse_config.h"
-#include "device/device_worker.h"
-#include "device/dispatch_queue.h"
 #include "device/hotplug.h"
 #include "ui/pages/page_host.h"
 
@@ -50,6 +49,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   // pages, defaults. The read's result loads the pages when it comes (WaitForStartUp waits for it). hotplug may be
   // null, which counts as a failed registration.
   explicit CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent = nullptr);
+  // The same on a channel whose start-up read began earlier, before the application object.
+  CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceChannel> channel, QWidget* parent = nullptr);
   // Lets the transfer in flight finish, then stops the worker and the event listener, so nothing reaches a
   // destroyed window.
   ~CUpdaterDlg() override;
@@ -140,11 +141,11 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   // The block the last write carried, as the write began.
   MouseConfig lastWritten_{};
 
-  // Declared in this order so the worker (which posts into the queue) goes first.
-  std::unique_ptr<device::DispatchQueue> dispatch_;
+  std::unique_ptr<DeviceChannel> channel_;
+  device::DispatchQueue* dispatch_ = nullptr;
+  device::DeviceWorker* worker_ = nullptr;
   QSocketNotifier* dispatchNotifier_ = nullptr;
   QTimer* dispatchRetry_ = nullptr;
-  std::unique_ptr<device::DeviceWorker> worker_;
 
   QGroupBox* infoGroup_ = nullptr;
   QLabel* firmwareCaption_ = nullptr;

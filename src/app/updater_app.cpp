@@ -19,8 +19,9 @@ CUpdaterApp::CUpdaterApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 CUpdaterApp::~CUpdaterApp() = default;
 
-int CUpdaterApp::Run(device::HotplugSource* hotplug) {
-  CUpdaterDlg window(hotplug);
+int CUpdaterApp::Run(device::HotplugSource* hotplug, std::unique_ptr<DeviceChannel> channel) {
+  if (!channel) channel = std::make_unique<DeviceChannel>();
+  CUpdaterDlg window(hotplug, std::move(channel));
   // The mouse is read while the window is built; shown a moment later, it opens with the mouse's settings rather
   // than the defaults. A mouse that keeps the read waiting longer gets the window with its status meanwhile.
   window.WaitForStartUp(kStartUpShowCapMs);

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QApplication>
+#include <memory>
 
+#include "app/device_channel.h"
 #include "device/hotplug.h"
 
 namespace qm4::app {
@@ -15,8 +17,9 @@ class CUpdaterApp : public QApplication {
   CUpdaterApp(int& argc, char** argv);
   ~CUpdaterApp() override;
 
-  // Shows the main window on the installed HID backend and sleeper and runs until the window is closed.
-  int Run(device::HotplugSource* hotplug);
+  // Shows the main window on the installed HID backend and sleeper and runs until the window is closed. A channel
+  // made before the application object has its start-up read under way already.
+  int Run(device::HotplugSource* hotplug, std::unique_ptr<DeviceChannel> channel = nullptr);
 };
 
 }  // namespace qm4::app

@@ -10,8 +10,13 @@ namespace qm4::device {
 DeviceWorker::DeviceWorker() : thread_([this] { Run(); }) {}
 
 DeviceWorker::~DeviceWorker() {
+  Stop();
+}
+
+void DeviceWorker::Stop() {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     stopping_ = true;
     queue_.clear();
     ++epoch_;
@@ -25,6 +30,7 @@ DeviceWorker::~DeviceWorker() {
 void DeviceWorker::Post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) return;
     queue_.push_back(Entry{std::move(job), epoch_});
   }
   wake_.notify_one();

@@ -15,8 +15,7 @@ namespace qm4::device {
 class DeviceWorker {
  public:
   DeviceWorker();
-  // Cancels the waits of the job in flight (its transfer in flight still completes), drops the queued jobs and
-  // joins the thread.
+  // Stop().
   ~DeviceWorker();
   DeviceWorker(const DeviceWorker&) = delete;
   DeviceWorker& operator=(const DeviceWorker&) = delete;
@@ -28,6 +27,9 @@ class DeviceWorker {
   void CancelPosted();
   // True when no job runs or waits (tests).
   bool Idle() const;
+  // Cancels the waits of the job in flight (its transfer in flight still completes), drops the queued jobs and joins
+  // the thread. Posting afterwards does nothing. Not from a job.
+  void Stop();
 
  private:
   struct Entry {
