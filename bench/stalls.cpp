@@ -1,7 +1,6 @@
 // The longest the window's event loop stops while the mouse is written, reset or plugged in, with the protocol's
 // real waits. Prints "stall_ms OPERATION MS" lines for bench/run.sh.
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "app/updater_app.h"
+#include "config/mouse_config.h"
 #include "device/backends/virtual_mouse.h"
 #include "device/transport.h"
 #include "ui/pages/basic_page.h"
@@ -86,8 +86,9 @@ int main(int argc, char** argv) {
     const double level = Measure([&] { Child<QRadioButton>(*window.basicPage(), "1062")->click(); }, 1500);
     const double apply = Measure(
         [&] {
-          auto* polling = Child<QComboBox>(*window.basicPage(), "1085");
-          polling->setCurrentIndex(polling->currentIndex() == 0 ? 1 : 0);
+          // A pending edit for "APPLY" to carry.
+          qm4::g_config.pollingDivisor = qm4::g_config.pollingDivisor == 8 ? 16 : 8;
+          qm4::UpdateApplyState();
           Child<QPushButton>(window, "1043")->click();
         },
         1500);
