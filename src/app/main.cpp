@@ -6,6 +6,7 @@
 
 #include "app/device_channel.h"
 #include "app/updater_app.h"
+#include "build_config.h"
 #include "device/backends/hidapi_backend.h"
 #include "device/hotplug.h"
 #include "device/sleeper.h"
@@ -55,7 +56,7 @@ bool ArgumentsAccepted() {
 
 int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("qm4-config"));
-  QCoreApplication::setApplicationVersion(QStringLiteral(QM4_VERSION_TEXT));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
   AnswerHelpOrVersion(argc, argv);
 
   const std::unique_ptr<qm4::device::HidBackend> backend = qm4::device::MakeHidapiBackend();
