@@ -10,7 +10,7 @@ runs=${1:-15}
 if [ -z "${QM4_BENCH_INNER:-}" ]; then
   source scripts/deps.sh
   qm4_install_deps
-  cmake --preset release >/dev/null
+  cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
   cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls
   if [ -z "${DISPLAY:-}" ]; then
     exec env QM4_BENCH_INNER=1 xvfb-run -a "$0" "$runs"

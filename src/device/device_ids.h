@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "build_config.h"
+
 namespace qm4::device {
 
 constexpr std::uint16_t kVendorId = QM4_VENDOR_ID;
