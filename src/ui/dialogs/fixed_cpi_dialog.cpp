@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 
 namespace qm4::ui {
@@ -105,6 +106,14 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
   ok->setAutoDefault(false);
   ok->setDefault(false);
   units.Place(ok, 336, 108, 50, 14);
+
+  // Screen-reader names from the "X:" and "Y:" captions; the unit and range are not in them.
+  const QString range = QStringLiteral("CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
+  for (QWidget* control : std::initializer_list<QWidget*>{xSlider_, xEdit_})
+    SetAccessibleText(control, QStringLiteral("X"), range);
+  for (QWidget* control : std::initializer_list<QWidget*>{ySlider_, yEdit_})
+    SetAccessibleText(control, QStringLiteral("Y"), range);
+  ChainTabOrder({xySettings_, xSlider_, xEdit_, ySlider_, yEdit_, ok});
 
   for (QLineEdit* edit : {xEdit_, yEdit_})
     edit->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <array>
 #include <climits>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 
@@ -105,12 +106,14 @@ CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
-  PlaceFitting(units, MakeLabel(this, "1081", "CPI Downshift Tuning"), 21, 25, 84, 8, 104);
+  QLabel* downshiftCaption = MakeLabel(this, "1081", "CPI Downshift Tuning");
+  PlaceFitting(units, downshiftCaption, 21, 25, 84, 8, 104);
   downshiftCombo_ = new QComboBox(this);
   downshiftCombo_->setObjectName(QStringLiteral("1082"));
   PlaceCombo(units, downshiftCombo_, 106, 23, 80, 200);
 
-  PlaceFitting(units, MakeLabel(this, "1083", "Smoothing Tuning"), 21, 46, 84, 8, 104);
+  QLabel* smoothingCaption = MakeLabel(this, "1083", "Smoothing Tuning");
+  PlaceFitting(units, smoothingCaption, 21, 46, 84, 8, 104);
   smoothingCombo_ = new QComboBox(this);
   smoothingCombo_->setObjectName(QStringLiteral("1084"));
   for (const TuningItem& item : kSmoothingItems)
@@ -126,13 +129,26 @@ CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
   glassModeCheck_ = MakeCheck(this, "1031", "Sensor Glass Mode");
   PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10, kPageWidth - 4);
 
-  PlaceFitting(units, MakeLabel(this, "1049", "Sensor Angle Tuning"), 21, 106, 76, 8, 99);
+  QLabel* angleCaption = MakeLabel(this, "1049", "Sensor Angle Tuning");
+  PlaceFitting(units, angleCaption, 21, 106, 76, 8, 99);
   angleSlider_ = new QSlider(Qt::Horizontal, this);
   angleSlider_->setObjectName(QStringLiteral("1038"));
   units.Place(angleSlider_, 101, 101, 138, 15);
   angleEdit_ = new QLineEdit(this);
   angleEdit_->setObjectName(QStringLiteral("1025"));
   units.Place(angleEdit_, 267, 101, 41, 14);
+
+  // Screen-reader names from the captions beside the controls; the check boxes speak their own texts. A combo box is
+  // named by the caption it is the buddy of, as Qt tells the desktop's screen readers.
+  downshiftCaption->setBuddy(downshiftCombo_);
+  smoothingCaption->setBuddy(smoothingCombo_);
+  SetAccessibleText(downshiftCombo_, downshiftCaption->text());
+  SetAccessibleText(smoothingCombo_, smoothingCaption->text());
+  const QString angleRange = QStringLiteral("%1 to %2").arg(kAngleMin).arg(kAngleMax);
+  SetAccessibleText(angleSlider_, angleCaption->text(), angleRange);
+  SetAccessibleText(angleEdit_, angleCaption->text(), angleRange);
+  ChainTabOrder({downshiftCombo_, smoothingCombo_, jitterCheck_, motionSyncCheck_, forceMaxFpsCheck_, glassModeCheck_,
+                 angleSlider_, angleEdit_});
 
   // Initial state, before any load.
   for (const TuningItem& item : kDownshiftItems)

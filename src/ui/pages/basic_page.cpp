@@ -1,6 +1,8 @@
 // The Basic page: the CPI level editor, the active-level switch that writes at once, and the basic sensor options.
 #include "ui/pages/basic_page.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <climits>
 #include <optional>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/pages/page_host.h"
@@ -136,6 +139,36 @@ class LevelRadio : public QRadioButton {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
+// A level radio as a screen reader meets it: a radio button that says whether it is checked and can be pressed. Qt
+// would call a radio that is not auto-exclusive a check box.
+class LevelRadioAccessible final : public QAccessibleWidget {
+ public:
+  explicit LevelRadioAccessible(LevelRadio* radio) : QAccessibleWidget(radio, QAccessible::RadioButton) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = radio()->isChecked();
+    return state;
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& action) override {
+    if (action == pressAction() && radio()->isEnabled()) {
+      radio()->click();
+    } else {
+      QAccessibleWidget::doAction(action);
+    }
+  }
+
+ private:
+  LevelRadio* radio() const { return static_cast<LevelRadio*>(widget()); }
+};
+
+QAccessibleInterface* LevelRadioAccessibleFactory(const QString&, QObject* object) {
+  if (auto* radio = dynamic_cast<LevelRadio*>(object)) return new LevelRadioAccessible(radio);
+  return nullptr;
+}
+
 // A check box whose whole rectangle takes clicks, not only its indicator and text.
 class PageCheckBox : public QCheckBox {
  public:
@@ -148,6 +181,9 @@ class PageCheckBox : public QCheckBox {
 }  // namespace
 
 CSensorDlg::CSensorDlg(QWidget* parent) : QWidget(parent) {
+  // Installed before the first radio can be asked for; Qt owns the interfaces the factory makes.
+  static const bool factoryInstalled = (QAccessible::installFactory(&LevelRadioAccessibleFactory), true);
+  Q_UNUSED(factoryInstalled);
   setFont(DialogFont());
   CreateControls();
   SetTabOrder();
@@ -190,13 +226,13 @@ void CSensorDlg::CreateControls() {
     return list;
   };
 
-  makeLabel(QStringLiteral("Polling Rate"), nullptr, 29, 18, 39, 11);
+  QLabel* pollingCaption = makeLabel(QStringLiteral("Polling Rate"), nullptr, 29, 18, 39, 11);
   pollingList_ = makeList("1085", 73, 16, 57);
   angleSnapping_ = makeCheck(QStringLiteral("Angle Snapping"), "1064", 186, 15, 65, 10);
   ledOff_ = makeCheck(QStringLiteral("Disable LED on Lift-Off"), "1066", 271, 16, 87, 10);
-  makeLabel(QStringLiteral("LOD"), nullptr, 29, 40, 18, 8);
+  QLabel* lodCaption = makeLabel(QStringLiteral("LOD"), nullptr, 29, 40, 18, 8);
   lodList_ = makeList("1024", 73, 39, 56);
-  makeLabel(QStringLiteral("CPI Levels"), nullptr, 144, 41, 42, 8);
+  QLabel* levelCountCaption = makeLabel(QStringLiteral("CPI Levels"), nullptr, 144, 41, 42, 8);
   levelCountList_ = makeList("1019", 186, 39, 66);
   xySettings_ = makeCheck(QStringLiteral("X/Y Settings"), "1063", 271, 39, 54, 10);
   rippleControl_ = makeCheck(QStringLiteral("Ripple Control"), "1065", 337, 39, 60, 10);
@@ -208,7 +244,8 @@ void CSensorDlg::CreateControls() {
     row.radio = new LevelRadio(this);
     row.radio->setObjectName(QString::fromLatin1(t.radio));
     row.radio->setAutoExclusive(false);
-    row.radio->setFocusPolicy(Qt::ClickFocus);
+    // A tab stop, so the active level can be chosen with Space as well as with a click.
+    row.radio->setFocusPolicy(Qt::StrongFocus);
     du.Place(row.radio, 8, t.radioY, 16, 10);
 
     row.label = makeLabel(QStringLiteral("CPI %1").arg(level + 1), t.label, 29, t.labelY, 24, 8);
@@ -246,6 +283,30 @@ void CSensorDlg::CreateControls() {
     connect(row.swatch, &CKivStatic::clicked, this, [this, level] { OnLevelLabelClicked(level); });
   }
 
+  // Screen-reader names come from the captions beside the controls. Qt names a drop-down list by its current item and
+  // hands the desktop's screen readers its caption through the buddy, so each caption is its list's buddy. None of
+  // this changes what is shown.
+  pollingCaption->setBuddy(pollingList_);
+  lodCaption->setBuddy(lodList_);
+  levelCountCaption->setBuddy(levelCountList_);
+  SetAccessibleText(pollingList_, pollingCaption->text());
+  SetAccessibleText(lodList_, lodCaption->text(), QStringLiteral("Lift-off distance"));
+  SetAccessibleText(levelCountList_, levelCountCaption->text(), QStringLiteral("Number of CPI levels in use"));
+  SetAccessibleText(xySettings_, xySettings_->text(), QStringLiteral("Unticked, X and Y of a level change together"));
+  for (int level = 0; level < kCpiLevelCount; ++level) {
+    const LevelRow& row = rows_[level];
+    const QString levelName = row.label->text();
+    SetAccessibleText(row.radio, levelName,
+                      QStringLiteral("Active CPI level; choosing it writes to the mouse at once"));
+    SetAccessibleText(row.swatch, QStringLiteral("%1 colour").arg(levelName));
+    for (const bool isY : {false, true}) {
+      const QString axisName = levelName + (isY ? QStringLiteral(" Y") : QStringLiteral(" X"));
+      const QString range = QStringLiteral("CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
+      SetAccessibleText(Slider(level, isY), axisName, range);
+      SetAccessibleText(Box(level, isY), axisName, range);
+    }
+  }
+
   connect(pollingList_, &QComboBox::activated, this, &CSensorDlg::OnPollingChanged);
   connect(lodList_, &QComboBox::activated, this, &CSensorDlg::OnLodChanged);
   connect(levelCountList_, &QComboBox::activated, this, &CSensorDlg::OnLevelCountChanged);
@@ -256,19 +317,12 @@ void CSensorDlg::CreateControls() {
 }
 
 void CSensorDlg::SetTabOrder() {
-  std::vector<QWidget*> order = {levelCountList_};
+  // Reading order: the options row by row, then each level's radio, X slider and box, Y slider and box.
+  std::vector<QWidget*> order = {pollingList_,    angleSnapping_, ledOff_,       lodList_,
+                                 levelCountList_, xySettings_,    rippleControl_};
   for (const LevelRow& row : rows_)
-    order.push_back(row.xBox);
-  for (const LevelRow& row : rows_)
-    order.push_back(row.xSlider);
-  order.insert(order.end(), {xySettings_, lodList_, angleSnapping_, rows_[0].yBox, rows_[0].ySlider});
-  for (int level = 1; level < kCpiLevelCount; ++level) {
-    order.push_back(rows_[level].ySlider);
-    order.push_back(rows_[level].yBox);
-  }
-  order.insert(order.end(), {ledOff_, pollingList_});
-  for (std::size_t i = 1; i < order.size(); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
+    order.insert(order.end(), {row.radio, row.xSlider, row.xBox, row.ySlider, row.yBox});
+  ChainTabOrder(order);
 }
 
 void CSensorDlg::SetInitialState() {

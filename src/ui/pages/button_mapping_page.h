@@ -65,6 +65,11 @@ class CMouseSet : public QWidget {
   void RunFixedCpiDialog();
   void RunKeyboardDialog();
   QPushButton* ButtonForSlot(int slot) const;
+  // Sets row 1's caption for the mode: "Left Button" or "Right Button".
+  void ShowRowOneLabel(bool leftHanded);
+  // Names each assignment button for a screen reader after its row and function ("Forward Button: FORWARD"); called
+  // whenever a caption or row 1's label changes.
+  void NameButtons();
 
   QMenu* mouseMenu_ = nullptr;
   QMenu* cpiMenu_ = nullptr;
@@ -72,7 +77,7 @@ class CMouseSet : public QWidget {
   QMenu* menu_ = nullptr;
   QAction* fixedCpiAction_ = nullptr;
   int currentSlot_ = 0;
-  QLabel* rowOneLabel_ = nullptr;
+  std::array<QLabel*, kAssignButtonCount> labels_{};
   std::int32_t leftHanded_ = 0;
   QCheckBox* leftHandedBox_ = nullptr;
   std::array<QPushButton*, kAssignButtonCount> buttons_{};

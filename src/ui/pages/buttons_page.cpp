@@ -14,7 +14,9 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <vector>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 
@@ -43,14 +45,15 @@ struct RowTemplate {
   int controlY;
   const char* comboId;  // null: the row has no "SPDT:" combo
   int spdtLabelY, comboY;
+  const char* buttonName;
 };
 
 constexpr RowTemplate kRowTemplates[CDlgDeb::kRowCount] = {
-    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60},
-    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91},
-    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0},
-    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0},
-    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0},
+    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60, "Left Button"},
+    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91, "Right Button"},
+    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0, "Middle Button"},
+    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0, "Forward Button"},
+    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0, "Back Button"},
 };
 
 const char* const kAckText =
@@ -130,7 +133,8 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kRowCount; ++i) {
     const RowTemplate& t = kRowTemplates[i];
     Row& row = rows_[static_cast<std::size_t>(i)];
-    PlaceFitting(units, MakeLabel(this, t.labelId, t.labelText), 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
+    QLabel* caption = MakeLabel(this, t.labelId, t.labelText);
+    PlaceFitting(units, caption, 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
 
     row.slider = new QSlider(Qt::Horizontal, this);
     row.slider->setObjectName(QString::fromLatin1(t.sliderId));
@@ -144,13 +148,25 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
     row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), row.edit));
     units.Place(row.edit, 268, t.controlY, 41, 14);
 
+    // Screen-reader names from the row's caption; the range is not in it.
+    const QString range = QStringLiteral("%1 to %2").arg(0).arg(kMaxFilterValue);
+    SetAccessibleText(row.slider, caption->text(), range);
+    SetAccessibleText(row.edit, caption->text(), range);
+
     if (t.comboId != nullptr) {
-      PlaceFitting(units, MakeLabel(this, nullptr, "SPDT:"), 318, t.spdtLabelY, 20, 8, kComboX - 1);
+      QLabel* spdtCaption = MakeLabel(this, nullptr, "SPDT:");
+      PlaceFitting(units, spdtCaption, 318, t.spdtLabelY, 20, 8, kComboX - 1);
       row.spdt = new QComboBox(this);
       row.spdt->setObjectName(QString::fromLatin1(t.comboId));
       row.spdt->addItems(spdtItems);
       row.spdt->setCurrentIndex(kSpdtOff);
       PlaceCombo(units, row.spdt, kComboX, t.comboY, 66, kPageWidth - 4);
+      // "SPDT:" stands beside both combos; the row's button tells them apart. A screen reader on this desktop names a
+      // combo box by the caption it is the buddy of, so the caption carries the spoken name too.
+      const QString spdtName = QStringLiteral("%1 SPDT").arg(QString::fromLatin1(t.buttonName));
+      spdtCaption->setBuddy(row.spdt);
+      spdtCaption->setAccessibleName(spdtName);
+      SetAccessibleText(row.spdt, spdtName, QStringLiteral("Switch mode of the button"));
       connect(row.spdt, &QComboBox::activated, this, [this, i] { OnSpdtChanged(i); });
     }
 
@@ -167,6 +183,15 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
   ack_ = new WrappingCheckBox(QString::fromUtf8(kAckText), this);
   ack_->setObjectName(QStringLiteral("1064"));
   PlaceFitting(units, ack_, 21, 230, 368, 18, 21 + 368);
+
+  // Reading order: the filter at the top, each row's slider, box and switch mode, the acknowledgement last.
+  std::vector<QWidget*> order = {slamclick_};
+  for (const Row& row : rows_) {
+    order.insert(order.end(), {row.slider, row.edit});
+    if (row.spdt != nullptr) order.push_back(row.spdt);
+  }
+  order.push_back(ack_);
+  ChainTabOrder(order);
 
   slamclick_->setChecked(true);
   connect(slamclick_, &QCheckBox::clicked, this, &CDlgDeb::OnSlamclickClicked);
