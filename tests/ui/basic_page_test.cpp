@@ -176,6 +176,9 @@ TEST_F(BasicPageTest, TypingStoresTheClampedValueButLeavesTheBoxAsTyped) {
       {1, false, "50000", "50000", 40000},
       {2, true, "12a3", "123", 123},  // letters cannot be typed
       {0, false, "0", "0", 1},
+      // Numbers of 2^32 and more saturate instead of wrapping around to 1 or 1000.
+      {0, false, "4294967296", "4294967296", 40000},
+      {3, true, "4294968296", "4294968296", 40000},
   };
   for (const Case& c : cases) {
     QLineEdit* box = Box(c.level, c.isY);

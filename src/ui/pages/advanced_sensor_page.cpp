@@ -11,11 +11,13 @@
 #include <QSlider>
 #include <algorithm>
 #include <array>
-#include <climits>
+#include <optional>
 
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 
 namespace qm4::ui {
 
@@ -25,8 +27,8 @@ namespace {
 constexpr int kPageWidth = 424;
 constexpr int kPageHeight = 316;
 
-constexpr int kAngleMin = -127;
-constexpr int kAngleMax = 127;
+constexpr int kAngleMin = kMinAngleTuning;
+constexpr int kAngleMax = kMaxAngleTuning;
 
 // One combo item and the sensorTuning code it stands for.
 struct TuningItem {
@@ -63,24 +65,6 @@ int IndexOf(const std::array<TuningItem, N>& items, std::uint8_t code, int fallb
     if (items[i].code == code) return static_cast<int>(i);
   }
   return fallback;
-}
-
-// Reads a decimal integer with an optional sign; reading stops at the first character that does not fit, and a
-// text without a leading number reads as 0. Saturates rather than overflowing.
-int ReadSigned(const QString& text) {
-  qsizetype pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
-    negative = text[pos] == QLatin1Char('-');
-    ++pos;
-  }
-  long long value = 0;
-  for (; pos < text.size(); ++pos) {
-    const QChar c = text[pos];
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-    value = std::min<long long>(value * 10 + (c.unicode() - '0'), INT_MAX);
-  }
-  return static_cast<int>(negative ? -value : value);
 }
 
 QCheckBox* MakeCheck(QWidget* parent, const char* id, const char* text) {
@@ -249,9 +233,9 @@ void CSupportDlg::OnSliderMoved() {
 
 void CSupportDlg::OnEditChanged() {
   const QString text = angleEdit_->text();
-  // Leaves room to type a negative number.
-  if (text.isEmpty() || text == QLatin1String("-")) return;
-  angleTuningValue = std::clamp(ReadSigned(text), kAngleMin, kAngleMax);
+  const std::optional<int> value = ReadAngleTuning(Utf16View(text));
+  if (!value) return;  // empty or a lone "-": room to type a negative number
+  angleTuningValue = *value;
   g_config.angleTuning = static_cast<std::int8_t>(angleTuningValue);
   SetSliderPosition(angleTuningValue);
   const QString shown = QString::number(angleTuningValue);

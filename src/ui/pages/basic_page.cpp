@@ -16,19 +16,18 @@
 #include <QSlider>
 #include <QWheelEvent>
 #include <algorithm>
-#include <climits>
 #include <optional>
 
 #include "ui/controls/accessibility.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 #include "ui/pages/page_host.h"
 
 namespace qm4::ui {
 namespace {
 
-constexpr std::uint32_t kMinCpi = 1;
-constexpr std::uint32_t kMaxCpi = 40000;
 constexpr std::uint32_t kInitialCpi[kCpiLevelCount] = {400, 800, 1600, 3200};
 
 // Polling list items and the divisor each stores.
@@ -76,56 +75,8 @@ constexpr RowTemplate kRows[kCpiLevelCount] = {
      245,    232,    226,    226,    253,    250,    251,    375,    36,     15},
 };
 
-bool IsBlank(QChar c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
 bool IsDigit(QChar c) {
   return c >= u'0' && c <= u'9';
-}
-
-// Reads a box as the page's data exchange does: blanks, an optional sign (applied modulo 2^32), then digits, looking
-// at no more than 63 characters. Nothing when no digit follows the blanks and sign.
-std::optional<std::uint32_t> ParseUnsigned(const QString& text) {
-  const QString head = text.left(63);
-  qsizetype i = 0;
-  while (i < head.size() && IsBlank(head[i]))
-    ++i;
-  bool negative = false;
-  if (i < head.size() && (head[i] == u'+' || head[i] == u'-')) {
-    negative = head[i] == u'-';
-    ++i;
-  }
-  if (i >= head.size() || !IsDigit(head[i])) return std::nullopt;
-  std::uint32_t value = 0;
-  for (; i < head.size() && IsDigit(head[i]); ++i)
-    value = value * 10u + static_cast<std::uint32_t>(head[i].unicode() - u'0');
-  return negative ? 0u - value : value;
-}
-
-// The leading decimal integer of a commit: blanks and a sign allowed, no digits gives 0, saturating at the int range.
-std::int32_t LeadingInteger(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && IsBlank(text[i]))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  std::int64_t value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = value * 10 + (text[i].unicode() - u'0');
-    if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
-
-// 0 becomes 1, anything above 40000 (compared unsigned, so negatives too) becomes 40000.
-std::uint32_t ClampCpi(std::uint32_t value) {
-  if (value == 0) return kMinCpi;
-  if (value > kMaxCpi) return kMaxCpi;
-  return value;
 }
 
 // A radio that a click always checks, as an automatic radio button does; the page unchecks the others itself. Its
@@ -441,7 +392,7 @@ bool CSensorDlg::PullPageValues() {
   for (const bool isY : {false, true}) {
     for (int level = 0; level < kCpiLevelCount; ++level) {
       QLineEdit* box = Box(level, isY);
-      const std::optional<std::uint32_t> value = ParseUnsigned(box->text());
+      const std::optional<std::uint32_t> value = ReadCpiExchange(Utf16View(box->text()));
       if (!value) {
         QMessageBox message(QMessageBox::Warning, QApplication::applicationDisplayName(),
                             QStringLiteral("Enter a positive integer."), QMessageBox::Ok, this);
@@ -491,8 +442,7 @@ void CSensorDlg::OnBoxTextChanged(QLineEdit* box) {
 void CSensorDlg::CommitCpiEdit(QLineEdit* box) {
   const BoxRef ref = FindBox(box);
   if (ref.level < 0) return;
-  const QString text = box->text();
-  const std::uint32_t value = text.isEmpty() ? 1u : ClampCpi(static_cast<std::uint32_t>(LeadingInteger(text)));
+  const std::uint32_t value = ReadCpiCommit(Utf16View(box->text()));
   MoveSlider(Slider(ref.level, ref.isY), static_cast<int>(value));
   SetBoxText(box, QString::number(value));
   if (!xySettings_->isChecked()) {

@@ -14,17 +14,20 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 
 namespace qm4::ui {
 
 namespace {
 
-constexpr int kMaxFilterValue = 25;
+constexpr int kMaxFilterValue = kMaxMulticlickFilter;
 constexpr std::uint8_t kDefaultFilterValue = 8;
 constexpr std::uint8_t kVeloSpeedByte = 0xF1;
 constexpr std::uint8_t kVeloSafeByte = 0xF0;
@@ -105,16 +108,6 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   if (id != nullptr) label->setObjectName(QString::fromLatin1(id));
   return label;
-}
-
-// Reads the leading decimal digits of a text; a text without any reads as 0. Saturates rather than overflowing.
-int ReadUnsigned(const QString& text) {
-  int value = 0;
-  for (const QChar c : text) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-    value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
-  }
-  return value;
 }
 
 }  // namespace
@@ -291,9 +284,9 @@ void CDlgDeb::OnSliderMoved(int row) {
 void CDlgDeb::OnEditChanged(int row) {
   if (updatingControls != 0) return;
   const auto i = static_cast<std::size_t>(row);
-  const QString text = rows_[i].edit->text();
-  if (text.isEmpty()) return;
-  const auto value = static_cast<std::uint8_t>(std::min(ReadUnsigned(text), kMaxFilterValue));
+  const std::optional<std::uint8_t> read = ReadMulticlickFilter(Utf16View(rows_[i].edit->text()));
+  if (!read) return;  // an emptied box keeps the old value
+  const std::uint8_t value = *read;
   multiclickValue[i] = value;
   SetSliderPosition(row, value);
   g_config.button[i].filter = value;
