@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -14,7 +13,6 @@
 #include <optional>
 
 #include "ui/controls/accessibility.h"
-#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/controls/number_text.h"
 #include "ui/controls/utf16_view.h"
@@ -85,8 +83,7 @@ void SetFlagBit(std::uint8_t& flags, std::uint8_t bit, bool on) {
 
 }  // namespace
 
-CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
@@ -241,15 +238,6 @@ void CSupportDlg::OnEditChanged() {
   const QString shown = QString::number(angleTuningValue);
   if (shown != text) angleEdit_->setText(shown);
   UpdateApplyState();
-}
-
-void CSupportDlg::keyPressEvent(QKeyEvent* event) {
-  // Esc and Enter never close the window the page sits in.
-  if (IsEscapeOrEnter(event->key())) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace qm4::ui

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -12,7 +11,6 @@
 #include <span>
 
 #include "ui/controls/accessibility.h"
-#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
@@ -81,8 +79,7 @@ constexpr int kFirstWheelRow = 4;
 
 }  // namespace
 
-CMouseSet::CMouseSet(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CMouseSet::CMouseSet(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(413, 262));
 
@@ -211,15 +208,9 @@ void CMouseSet::ToggleLeftHanded() {
   UpdateApplyState();
 }
 
-void CMouseSet::keyPressEvent(QKeyEvent* event) {
-  if (IsEscapeOrEnter(event->key())) {
-    // Enter on an assignment button opens its menu, as Space does; Esc and Enter never reach the window.
-    const auto focused = std::find(buttons_.begin(), buttons_.end(), QApplication::focusWidget());
-    event->accept();
-    if (event->key() != Qt::Key_Escape && focused != buttons_.end()) (*focused)->click();
-    return;
-  }
-  QWidget::keyPressEvent(event);
+void CMouseSet::OnEnterKey() {
+  const auto focused = std::find(buttons_.begin(), buttons_.end(), QApplication::focusWidget());
+  if (focused != buttons_.end()) (*focused)->click();
 }
 
 void CMouseSet::ShowRowOneLabel(bool leftHanded) {

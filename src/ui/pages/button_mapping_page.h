@@ -1,12 +1,12 @@
 // The "  Button Mapping  " page: what the right, middle, side buttons and wheel do, and left-handed mode.
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "config/button_functions.h"
 #include "config/mouse_config.h"
+#include "ui/pages/tab_page.h"
 
 class QAction;
 class QCheckBox;
@@ -18,7 +18,7 @@ class QString;
 namespace qm4::ui {
 
 // The Button Mapping tab page. Every choice is written into g_config at once; "APPLY" sends it.
-class CMouseSet : public QWidget {
+class CMouseSet : public TabPage {
   Q_OBJECT
 
  public:
@@ -52,7 +52,8 @@ class CMouseSet : public QWidget {
   void ToggleLeftHanded();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Enter on an assignment button opens its menu, as Space does.
+  void OnEnterKey() override;
 
  private:
   void BuildMenu();

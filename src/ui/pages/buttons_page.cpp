@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -18,7 +17,6 @@
 #include <vector>
 
 #include "ui/controls/accessibility.h"
-#include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/controls/number_text.h"
 #include "ui/controls/utf16_view.h"
@@ -112,8 +110,7 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
 
 }  // namespace
 
-CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
@@ -320,15 +317,6 @@ void CDlgDeb::OnAckClicked() {
   g_config.multiclickAck = acknowledgementFlag == 1 ? 1 : 0;
   EnableMulticlickControls(acknowledgementFlag == 1);
   UpdateApplyState();
-}
-
-void CDlgDeb::keyPressEvent(QKeyEvent* event) {
-  // Esc and Enter never close the window the page sits in.
-  if (IsEscapeOrEnter(event->key())) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace qm4::ui
