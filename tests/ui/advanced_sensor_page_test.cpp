@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, AdvancedSensorAngleTest,
                          ::testing::Values(AngleCase{"", "", 10}, AngleCase{"-", "-", 10}, AngleCase{"-5", "-5", -5},
                                            AngleCase{"+5", "5", 5}, AngleCase{"300", "127", 127},
                                            AngleCase{"-300", "-127", -127}, AngleCase{"abc", "0", 0},
-                                           AngleCase{"12ab", "12", 12}, AngleCase{"99999999999", "127", 127}));
+                                           AngleCase{"12ab", "12", 12}, AngleCase{"99999999999", "127", 127},
+                                           AngleCase{"-4294967296", "-127", -127}));
 
 TEST_F(AdvancedSensorPageTest, TypingANegativeNumberKeyByKey) {
   LoadFromMouse();

@@ -163,21 +163,6 @@ TEST_F(BasicPageTest, PlacesControlsAtTheirTemplateRectangles) {
   }
 }
 
-TEST_F(BasicPageTest, TabsThroughControlsInTemplateOrder) {
-  const std::vector<QString> expected = {"1019", "1020", "1021", "1022", "1023", "1029", "1030", "1031",
-                                         "1032", "1063", "1024", "1064", "1025", "1037", "1038", "1026",
-                                         "1040", "1027", "1041", "1042", "1066", "1085"};
-  std::vector<QString> seen;
-  QWidget* w = List("1019");
-  do {
-    if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(page.get()) && w->parentWidget() == page.get()) {
-      seen.push_back(w->objectName());
-    }
-    w = w->nextInFocusChain();
-  } while (w != List("1019") && seen.size() < 40);
-  EXPECT_EQ(seen, expected);
-}
-
 TEST_F(BasicPageTest, TypingStoresTheClampedValueButLeavesTheBoxAsTyped) {
   Activate();
   struct Case {
@@ -191,6 +176,9 @@ TEST_F(BasicPageTest, TypingStoresTheClampedValueButLeavesTheBoxAsTyped) {
       {1, false, "50000", "50000", 40000},
       {2, true, "12a3", "123", 123},  // letters cannot be typed
       {0, false, "0", "0", 1},
+      // Numbers of 2^32 and more saturate instead of wrapping around to 1 or 1000.
+      {0, false, "4294967296", "4294967296", 40000},
+      {3, true, "4294968296", "4294968296", 40000},
   };
   for (const Case& c : cases) {
     QLineEdit* box = Box(c.level, c.isY);

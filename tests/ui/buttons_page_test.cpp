@@ -186,7 +186,8 @@ TEST_P(ButtonsPageTypeTest, TypedValueIsClampedAndRewritten) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ButtonsPageTypeTest,
                          ::testing::Values(TypeCase{"30", "25", 25}, TypeCase{"007", "7", 7}, TypeCase{"0", "0", 0},
-                                           TypeCase{"1x2", "12", 12}, TypeCase{"8", "8", 8}));
+                                           TypeCase{"1x2", "12", 12}, TypeCase{"8", "8", 8},
+                                           TypeCase{"4294967296", "25", 25}));
 
 TEST_F(ButtonsPageTest, ClearingABoxKeepsTheValue) {
   g_config.button[2].filter = 20;

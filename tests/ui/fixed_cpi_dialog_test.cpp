@@ -84,6 +84,7 @@ TEST_F(FixedCpiDialogTest, OkHandsBackTheCommittedValues) {
       {"emptied", false, "", {}, 1, 1},
       {"above range", false, "40001", {}, 40000, 40000},
       {"far above range", true, {}, "123456789012345", 400, 40000},
+      {"2^32", false, "4294967296", {}, 40000, 40000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,8 @@
 // The self-painted label: solid fill plus an optional centred text in its own font.
 #include "ui/controls/color_swatch.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,7 +10,40 @@
 
 namespace qm4::ui {
 
+namespace {
+
+struct NamedColor {
+  std::uint32_t bgr;
+  const char* name;
+};
+constexpr NamedColor kNamedColors[] = {
+    {0x000000, "black"},  {0xFFFFFF, "white"}, {0x0000FF, "red"},     {0x00FF00, "green"}, {0xFF0000, "blue"},
+    {0x00FFFF, "yellow"}, {0xFFFF00, "cyan"},  {0xFF00FF, "magenta"}, {0x808080, "grey"},  {0xF0F0F0, "light grey"},
+};
+
+// The label as a screen reader sees it: a graphic whose name is computed on every query, so it follows the fields the
+// owner sets directly.
+class SwatchAccessible final : public QAccessibleWidget {
+ public:
+  explicit SwatchAccessible(CKivStatic* label) : QAccessibleWidget(label, QAccessible::Graphic) {}
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Name) return static_cast<const CKivStatic*>(widget())->SpokenText();
+    return QAccessibleWidget::text(kind);
+  }
+};
+
+QAccessibleInterface* SwatchAccessibleFactory(const QString&, QObject* object) {
+  if (auto* label = qobject_cast<CKivStatic*>(object)) return new SwatchAccessible(label);
+  return nullptr;
+}
+
+}  // namespace
+
 CKivStatic::CKivStatic(QWidget* parent) : QWidget(parent) {
+  // Installed before the first label can be asked for; Qt owns the interfaces the factory makes.
+  static const bool factoryInstalled = (QAccessible::installFactory(&SwatchAccessibleFactory), true);
+  Q_UNUSED(factoryInstalled);
+
   // Arial with a cell height of 24 px, normal weight, sans-serif fallback where Arial is not installed.
   constexpr int kCellHeight = 24;
   QFont labelFont(QStringLiteral("Arial"));
@@ -38,6 +73,21 @@ QPoint CKivStatic::TextOrigin(const QRect& rect, const QSize& textSize) {
   const int right = rect.x() + rect.width();
   const int bottom = rect.y() + rect.height();
   return QPoint(left + (right - textSize.width() - left) / 2, top + (bottom - textSize.height() - top) / 2);
+}
+
+QString CKivStatic::ColorName(std::uint32_t bgr) {
+  bgr &= 0xFFFFFF;
+  for (const NamedColor& color : kNamedColors) {
+    if (color.bgr == bgr) return QString::fromLatin1(color.name);
+  }
+  return ToQColor(bgr).name(QColor::HexRgb).toUpper();
+}
+
+QString CKivStatic::SpokenText() const {
+  QString looks = ColorName(backColor);
+  if (currentIndex >= 0 && currentIndex < texts.size() && !texts.at(currentIndex).isEmpty())
+    looks = QStringLiteral("%1 on %2").arg(texts.at(currentIndex), looks);
+  return accessibleName().isEmpty() ? looks : QStringLiteral("%1: %2").arg(accessibleName(), looks);
 }
 
 void CKivStatic::paintEvent(QPaintEvent*) {

@@ -12,7 +12,8 @@ class QPaintEvent;
 
 namespace qm4::ui {
 
-// A self-painted label: fills its whole area with backColor and draws texts[currentIndex] centred, no border.
+// A self-painted label: fills its whole area with backColor and draws texts[currentIndex] centred, no border. A screen
+// reader hears its accessibleName, then the text it draws and the colour it fills with, as they are when asked.
 class CKivStatic : public QWidget {
   Q_OBJECT
 
@@ -31,6 +32,10 @@ class CKivStatic : public QWidget {
   // Top-left corner of a text of the given size centred in rect; integer division rounds toward zero, so a text wider
   // than rect starts left of it.
   static QPoint TextOrigin(const QRect& rect, const QSize& textSize);
+  // The name a person gives a 0x00BBGGRR colour ("blue"); "#RRGGBB" for a colour without a plain name.
+  static QString ColorName(std::uint32_t bgr);
+  // What a screen reader says for the label: "accessibleName: text on colour", the parts it has.
+  QString SpokenText() const;
 
  signals:
   // A left-button press on the label; its page decides what that means.

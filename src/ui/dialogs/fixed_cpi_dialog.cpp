@@ -14,7 +14,10 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 
 namespace qm4::ui {
 
@@ -23,41 +26,16 @@ std::int32_t fixedCpiY = 0;
 
 namespace {
 
-constexpr int kMinCpi = 1;
-constexpr int kMaxCpi = 40000;
 constexpr int kInitialCpi = 400;
-
-// The leading decimal integer of a box's text: leading blanks and a sign allowed, text without leading digits gives
-// 0, empty text gives 1. Long digit runs saturate well above the range so they clamp like any big number.
-std::int64_t ReadBoxNumber(const QString& text) {
-  if (text.isEmpty()) return 1;
-  int i = 0;
-  while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i].isDigit() && text[i].unicode() < 0x80; ++i) {
-    value = std::min<std::int64_t>(value * 10 + (text[i].unicode() - u'0'), std::int64_t{1} << 40);
-  }
-  return negative ? -value : value;
-}
-
-// 0 becomes 1; anything above 40000 read as unsigned (a negative number too) becomes 40000.
-std::int32_t ClampCpi(std::int64_t value) {
-  if (value == 0) return kMinCpi;
-  if (value < 0 || value > kMaxCpi) return kMaxCpi;
-  return static_cast<std::int32_t>(value);
-}
 
 QSlider* MakeSlider(QWidget* parent, const char* id) {
   auto* slider = new QSlider(Qt::Horizontal, parent);
   slider->setObjectName(QLatin1String(id));
   slider->setTickPosition(QSlider::NoTicks);
-  slider->setRange(kMinCpi, kMaxCpi);
+  slider->setRange(static_cast<int>(kMinCpi), static_cast<int>(kMaxCpi));
   slider->setSingleStep(1);
   // A track bar pages by a fifth of its range.
-  slider->setPageStep((kMaxCpi - kMinCpi) / 5);
+  slider->setPageStep(static_cast<int>((kMaxCpi - kMinCpi) / 5));
   slider->setValue(kInitialCpi);
   return slider;
 }
@@ -106,6 +84,14 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
   ok->setDefault(false);
   units.Place(ok, 336, 108, 50, 14);
 
+  // Screen-reader names from the "X:" and "Y:" captions; the unit and range are not in them.
+  const QString range = QStringLiteral("CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
+  for (QWidget* control : std::initializer_list<QWidget*>{xSlider_, xEdit_})
+    SetAccessibleText(control, QStringLiteral("X"), range);
+  for (QWidget* control : std::initializer_list<QWidget*>{ySlider_, yEdit_})
+    SetAccessibleText(control, QStringLiteral("Y"), range);
+  ChainTabOrder({xySettings_, xSlider_, xEdit_, ySlider_, yEdit_, ok});
+
   for (QLineEdit* edit : {xEdit_, yEdit_})
     edit->installEventFilter(this);
   connect(xSlider_, &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(xSlider_, position); });
@@ -118,7 +104,7 @@ CFixedCPI::~CFixedCPI() = default;
 
 void CFixedCPI::CommitFixedCpiEdit(QLineEdit* edit) {
   const bool isX = edit == xEdit_;
-  const std::int32_t value = ClampCpi(ReadBoxNumber(edit->text()));
+  const auto value = static_cast<std::int32_t>(ReadCpiCommit(Utf16View(edit->text())));
   (isX ? xValue_ : yValue_) = value;
   SetSliderQuietly(isX ? xSlider_ : ySlider_, value);
   edit->setText(QString::number(value));
@@ -193,8 +179,8 @@ void CFixedCPI::ReadControls() {
   xySeparate_ = xySettings_->isChecked() ? 1 : 0;
   // The boxes are committed whenever they lose the focus; reading them clamped as well keeps any text that got
   // there another way out of range of the results.
-  xValue_ = ClampCpi(ReadBoxNumber(xEdit_->text()));
-  yValue_ = ClampCpi(ReadBoxNumber(yEdit_->text()));
+  xValue_ = static_cast<std::int32_t>(ReadCpiCommit(Utf16View(xEdit_->text())));
+  yValue_ = static_cast<std::int32_t>(ReadCpiCommit(Utf16View(yEdit_->text())));
 }
 
 void CFixedCPI::RefreshEdits() {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "config/button_functions.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/key_capture.h"
 
@@ -59,6 +60,10 @@ CKeyboard::CKeyboard(QWidget* parent) : QDialog(parent) {
   ok_->setDefault(false);
   units.Place(ok_, 147, 102, 50, 14);
   connect(ok_, &QPushButton::clicked, this, &CKeyboard::OnClickedOk);
+
+  // The key label speaks the key it shows; the check boxes and "OK" speak their texts.
+  SetAccessibleText(keyName_, QString(), QStringLiteral("The key pressed or released last"));
+  ChainTabOrder({shift_, ctrl_, win_, alt_, ok_});
 
   InstallHook();
 }

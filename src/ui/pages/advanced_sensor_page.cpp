@@ -4,17 +4,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <algorithm>
 #include <array>
-#include <climits>
+#include <optional>
 
-#include "ui/controls/dialog_keys.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 
 namespace qm4::ui {
 
@@ -24,8 +25,8 @@ namespace {
 constexpr int kPageWidth = 424;
 constexpr int kPageHeight = 316;
 
-constexpr int kAngleMin = -127;
-constexpr int kAngleMax = 127;
+constexpr int kAngleMin = kMinAngleTuning;
+constexpr int kAngleMax = kMaxAngleTuning;
 
 // One combo item and the sensorTuning code it stands for.
 struct TuningItem {
@@ -64,24 +65,6 @@ int IndexOf(const std::array<TuningItem, N>& items, std::uint8_t code, int fallb
   return fallback;
 }
 
-// Reads a decimal integer with an optional sign; reading stops at the first character that does not fit, and a
-// text without a leading number reads as 0. Saturates rather than overflowing.
-int ReadSigned(const QString& text) {
-  qsizetype pos = 0;
-  bool negative = false;
-  if (pos < text.size() && (text[pos] == QLatin1Char('-') || text[pos] == QLatin1Char('+'))) {
-    negative = text[pos] == QLatin1Char('-');
-    ++pos;
-  }
-  long long value = 0;
-  for (; pos < text.size(); ++pos) {
-    const QChar c = text[pos];
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-    value = std::min<long long>(value * 10 + (c.unicode() - '0'), INT_MAX);
-  }
-  return static_cast<int>(negative ? -value : value);
-}
-
 QCheckBox* MakeCheck(QWidget* parent, const char* id, const char* text) {
   auto* box = new QCheckBox(QString::fromUtf8(text), parent);
   box->setObjectName(QString::fromLatin1(id));
@@ -100,17 +83,18 @@ void SetFlagBit(std::uint8_t& flags, std::uint8_t bit, bool on) {
 
 }  // namespace
 
-CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
-  PlaceFitting(units, MakeLabel(this, "1081", "CPI Downshift Tuning"), 21, 25, 84, 8, 104);
+  QLabel* downshiftCaption = MakeLabel(this, "1081", "CPI Downshift Tuning");
+  PlaceFitting(units, downshiftCaption, 21, 25, 84, 8, 104);
   downshiftCombo_ = new QComboBox(this);
   downshiftCombo_->setObjectName(QStringLiteral("1082"));
   PlaceCombo(units, downshiftCombo_, 106, 23, 80, 200);
 
-  PlaceFitting(units, MakeLabel(this, "1083", "Smoothing Tuning"), 21, 46, 84, 8, 104);
+  QLabel* smoothingCaption = MakeLabel(this, "1083", "Smoothing Tuning");
+  PlaceFitting(units, smoothingCaption, 21, 46, 84, 8, 104);
   smoothingCombo_ = new QComboBox(this);
   smoothingCombo_->setObjectName(QStringLiteral("1084"));
   for (const TuningItem& item : kSmoothingItems)
@@ -126,13 +110,26 @@ CSupportDlg::CSupportDlg(QWidget* parent) : QWidget(parent) {
   glassModeCheck_ = MakeCheck(this, "1031", "Sensor Glass Mode");
   PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10, kPageWidth - 4);
 
-  PlaceFitting(units, MakeLabel(this, "1049", "Sensor Angle Tuning"), 21, 106, 76, 8, 99);
+  QLabel* angleCaption = MakeLabel(this, "1049", "Sensor Angle Tuning");
+  PlaceFitting(units, angleCaption, 21, 106, 76, 8, 99);
   angleSlider_ = new QSlider(Qt::Horizontal, this);
   angleSlider_->setObjectName(QStringLiteral("1038"));
   units.Place(angleSlider_, 101, 101, 138, 15);
   angleEdit_ = new QLineEdit(this);
   angleEdit_->setObjectName(QStringLiteral("1025"));
   units.Place(angleEdit_, 267, 101, 41, 14);
+
+  // Screen-reader names from the captions beside the controls; the check boxes speak their own texts. A combo box is
+  // named by the caption it is the buddy of, as Qt tells the desktop's screen readers.
+  downshiftCaption->setBuddy(downshiftCombo_);
+  smoothingCaption->setBuddy(smoothingCombo_);
+  SetAccessibleText(downshiftCombo_, downshiftCaption->text());
+  SetAccessibleText(smoothingCombo_, smoothingCaption->text());
+  const QString angleRange = QStringLiteral("%1 to %2").arg(kAngleMin).arg(kAngleMax);
+  SetAccessibleText(angleSlider_, angleCaption->text(), angleRange);
+  SetAccessibleText(angleEdit_, angleCaption->text(), angleRange);
+  ChainTabOrder({downshiftCombo_, smoothingCombo_, jitterCheck_, motionSyncCheck_, forceMaxFpsCheck_, glassModeCheck_,
+                 angleSlider_, angleEdit_});
 
   // Initial state, before any load.
   for (const TuningItem& item : kDownshiftItems)
@@ -233,23 +230,14 @@ void CSupportDlg::OnSliderMoved() {
 
 void CSupportDlg::OnEditChanged() {
   const QString text = angleEdit_->text();
-  // Leaves room to type a negative number.
-  if (text.isEmpty() || text == QLatin1String("-")) return;
-  angleTuningValue = std::clamp(ReadSigned(text), kAngleMin, kAngleMax);
+  const std::optional<int> value = ReadAngleTuning(Utf16View(text));
+  if (!value) return;  // empty or a lone "-": room to type a negative number
+  angleTuningValue = *value;
   g_config.angleTuning = static_cast<std::int8_t>(angleTuningValue);
   SetSliderPosition(angleTuningValue);
   const QString shown = QString::number(angleTuningValue);
   if (shown != text) angleEdit_->setText(shown);
   UpdateApplyState();
-}
-
-void CSupportDlg::keyPressEvent(QKeyEvent* event) {
-  // Esc and Enter never close the window the page sits in.
-  if (IsEscapeOrEnter(event->key())) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace qm4::ui

@@ -1,21 +1,20 @@
 // The "  Advanced Sensor  " page: motion sync, max fps, angle tuning, CPI downshift and smoothing tuning.
 #pragma once
 
-#include <QWidget>
 #include <cstdint>
 
 #include "config/mouse_config.h"
+#include "ui/pages/tab_page.h"
 
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QSlider;
 
 namespace qm4::ui {
 
 // The Advanced Sensor tab page.
-class CSupportDlg : public QWidget {
+class CSupportDlg : public TabPage {
   Q_OBJECT
 
  public:
@@ -28,9 +27,6 @@ class CSupportDlg : public QWidget {
   // Copies the controls into the record; bits 4..7 of sensorTuning and the other bits of filterFlags are kept.
   void StoreToConfig(MouseConfig& config);
   void EnableControls(bool enable);
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void OnMotionSyncClicked();

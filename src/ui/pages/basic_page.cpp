@@ -1,32 +1,28 @@
-// The Basic page: the CPI level editor, the active-level switch that writes at once, and the basic sensor options.
+// The Basic page: the basic sensor options, the level rows' radios, labels and swatches, and the active-level switch
+// that writes at once. The CPI values are the CpiLevelEditor's.
 #include "ui/pages/basic_page.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QWheelEvent>
 #include <algorithm>
-#include <climits>
-#include <optional>
+#include <vector>
 
+#include "ui/controls/accessibility.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/level_radio.h"
+#include "ui/pages/cpi_level_editor.h"
 #include "ui/pages/page_host.h"
 
 namespace qm4::ui {
 namespace {
-
-constexpr std::uint32_t kMinCpi = 1;
-constexpr std::uint32_t kMaxCpi = 40000;
-constexpr std::uint32_t kInitialCpi[kCpiLevelCount] = {400, 800, 1600, 3200};
 
 // Polling list items and the divisor each stores.
 struct PollingItem {
@@ -48,92 +44,18 @@ constexpr std::uint8_t kLodDefaultMarker = 0xC7;
 // Swatch colours of levels 1..4 as 0x00BBGGRR: blue, green, yellow, red.
 constexpr std::uint32_t kSwatchColors[kCpiLevelCount] = {0xFF0000, 0x00FF00, 0x00FFFF, 0x0000FF};
 
-// Resource numbers and template positions (dialog units) of one level row.
+// Resource numbers and template positions (dialog units) of the page's own controls of one level row.
 struct RowTemplate {
   const char* radio;
   const char* label;
   const char* swatch;
-  const char* xCaption;
-  const char* xSlider;
-  const char* xBox;
-  const char* yCaption;
-  const char* ySlider;
-  const char* yBox;
-  int radioY, labelY, swatchY, xCaptionY, xSliderY, xBoxY, yCaptionY, ySliderY, yBoxY;
-  int boxX, boxWidth, ySliderHeight;
+  int radioY, labelY, swatchY;
 };
 constexpr RowTemplate kRows[kCpiLevelCount] = {
-    {"1062", "1033", "1039", "1044", "1029", "1020", "1045", "1037", "1025", 80, 72,
-     84,     70,     66,     65,     93,     89,     86,     376,    35,     17},
-    {"1067", "1034", "1043", "1046", "1030", "1021", "1047", "1038", "1026", 132, 124,
-     137,    122,    119,    119,    146,    143,    144,    375,    36,     15},
-    {"1068", "1035", "1052", "1048", "1031", "1022", "1049", "1040", "1027", 186, 179,
-     190,    177,    172,    172,    199,    196,    197,    375,    36,     15},
-    {"1069", "1036", "1053", "1050", "1032", "1023", "1051", "1041", "1042", 241, 234,
-     245,    232,    226,    226,    253,    250,    251,    375,    36,     15},
-};
-
-bool IsBlank(QChar c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
-bool IsDigit(QChar c) {
-  return c >= u'0' && c <= u'9';
-}
-
-// Reads a box as the page's data exchange does: blanks, an optional sign (applied modulo 2^32), then digits, looking
-// at no more than 63 characters. Nothing when no digit follows the blanks and sign.
-std::optional<std::uint32_t> ParseUnsigned(const QString& text) {
-  const QString head = text.left(63);
-  qsizetype i = 0;
-  while (i < head.size() && IsBlank(head[i]))
-    ++i;
-  bool negative = false;
-  if (i < head.size() && (head[i] == u'+' || head[i] == u'-')) {
-    negative = head[i] == u'-';
-    ++i;
-  }
-  if (i >= head.size() || !IsDigit(head[i])) return std::nullopt;
-  std::uint32_t value = 0;
-  for (; i < head.size() && IsDigit(head[i]); ++i)
-    value = value * 10u + static_cast<std::uint32_t>(head[i].unicode() - u'0');
-  return negative ? 0u - value : value;
-}
-
-// The leading decimal integer of a commit: blanks and a sign allowed, no digits gives 0, saturating at the int range.
-std::int32_t LeadingInteger(const QString& text) {
-  qsizetype i = 0;
-  while (i < text.size() && IsBlank(text[i]))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  std::int64_t value = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i) {
-    value = value * 10 + (text[i].unicode() - u'0');
-    if (value > static_cast<std::int64_t>(INT_MAX) + 1) value = static_cast<std::int64_t>(INT_MAX) + 1;
-  }
-  if (negative) value = -value;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
-
-// 0 becomes 1, anything above 40000 (compared unsigned, so negatives too) becomes 40000.
-std::uint32_t ClampCpi(std::uint32_t value) {
-  if (value == 0) return kMinCpi;
-  if (value > kMaxCpi) return kMaxCpi;
-  return value;
-}
-
-// A radio that a click always checks, as an automatic radio button does; the page unchecks the others itself. Its
-// whole rectangle takes clicks.
-class LevelRadio : public QRadioButton {
- public:
-  using QRadioButton::QRadioButton;
-
- protected:
-  void nextCheckState() override { setChecked(true); }
-  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    {"1062", "1033", "1039", 80, 72, 84},
+    {"1067", "1034", "1043", 132, 124, 137},
+    {"1068", "1035", "1052", 186, 179, 190},
+    {"1069", "1036", "1053", 241, 234, 245},
 };
 
 // A check box whose whole rectangle takes clicks, not only its indicator and text.
@@ -147,8 +69,7 @@ class PageCheckBox : public QCheckBox {
 
 }  // namespace
 
-CSensorDlg::CSensorDlg(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CSensorDlg::CSensorDlg(QWidget* parent) : TabPage(parent) {
   CreateControls();
   SetTabOrder();
   SetInitialState();
@@ -156,11 +77,8 @@ CSensorDlg::CSensorDlg(QWidget* parent) : QWidget(parent) {
 
 CSensorDlg::~CSensorDlg() {
   // The children outlive this object's own members; no focus change while they go may reach the filter.
-  for (const LevelRow& row : rows_) {
-    for (QObject* watched : std::initializer_list<QObject*>{row.label, row.xSlider, row.ySlider, row.xBox, row.yBox}) {
-      watched->removeEventFilter(this);
-    }
-  }
+  for (const LevelRow& row : rows_)
+    row.label->removeEventFilter(this);
 }
 
 void CSensorDlg::CreateControls() {
@@ -190,13 +108,13 @@ void CSensorDlg::CreateControls() {
     return list;
   };
 
-  makeLabel(QStringLiteral("Polling Rate"), nullptr, 29, 18, 39, 11);
+  QLabel* pollingCaption = makeLabel(QStringLiteral("Polling Rate"), nullptr, 29, 18, 39, 11);
   pollingList_ = makeList("1085", 73, 16, 57);
   angleSnapping_ = makeCheck(QStringLiteral("Angle Snapping"), "1064", 186, 15, 65, 10);
   ledOff_ = makeCheck(QStringLiteral("Disable LED on Lift-Off"), "1066", 271, 16, 87, 10);
-  makeLabel(QStringLiteral("LOD"), nullptr, 29, 40, 18, 8);
+  QLabel* lodCaption = makeLabel(QStringLiteral("LOD"), nullptr, 29, 40, 18, 8);
   lodList_ = makeList("1024", 73, 39, 56);
-  makeLabel(QStringLiteral("CPI Levels"), nullptr, 144, 41, 42, 8);
+  QLabel* levelCountCaption = makeLabel(QStringLiteral("CPI Levels"), nullptr, 144, 41, 42, 8);
   levelCountList_ = makeList("1019", 186, 39, 66);
   xySettings_ = makeCheck(QStringLiteral("X/Y Settings"), "1063", 271, 39, 54, 10);
   rippleControl_ = makeCheck(QStringLiteral("Ripple Control"), "1065", 337, 39, 60, 10);
@@ -207,8 +125,8 @@ void CSensorDlg::CreateControls() {
 
     row.radio = new LevelRadio(this);
     row.radio->setObjectName(QString::fromLatin1(t.radio));
-    row.radio->setAutoExclusive(false);
-    row.radio->setFocusPolicy(Qt::ClickFocus);
+    // A tab stop, so the active level can be chosen with Space as well as with a click.
+    row.radio->setFocusPolicy(Qt::StrongFocus);
     du.Place(row.radio, 8, t.radioY, 16, 10);
 
     row.label = makeLabel(QStringLiteral("CPI %1").arg(level + 1), t.label, 29, t.labelY, 24, 8);
@@ -218,32 +136,26 @@ void CSensorDlg::CreateControls() {
     row.swatch->setObjectName(QString::fromLatin1(t.swatch));
     du.Place(row.swatch, 29, t.swatchY, 15, 8);
 
-    row.xCaption = makeLabel(QStringLiteral("X:"), t.xCaption, 56, t.xCaptionY, 12, 8);
-    row.yCaption = makeLabel(QStringLiteral("Y:"), t.yCaption, 56, t.yCaptionY, 12, 8);
-
-    for (const bool isY : {false, true}) {
-      auto* slider = new QSlider(Qt::Horizontal, this);
-      slider->setObjectName(QString::fromLatin1(isY ? t.ySlider : t.xSlider));
-      slider->setTickPosition(QSlider::NoTicks);
-      slider->setFocusPolicy(Qt::StrongFocus);
-      du.Place(slider, 69, isY ? t.ySliderY : t.xSliderY, 300, isY ? t.ySliderHeight : 15);
-      slider->installEventFilter(this);
-      connect(slider, &QSlider::valueChanged, this, [this, level, isY] { OnSliderMoved(level, isY); });
-      // The end of a drag is a scroll notice too, even when the position did not change.
-      connect(slider, &QSlider::sliderReleased, this, [this, level, isY] { OnSliderMoved(level, isY); });
-
-      auto* box = new QLineEdit(this);
-      box->setObjectName(QString::fromLatin1(isY ? t.yBox : t.xBox));
-      du.Place(box, t.boxX, isY ? t.yBoxY : t.xBoxY, t.boxWidth, 14);
-      box->installEventFilter(this);
-      connect(box, &QLineEdit::textChanged, this, [this, box] { OnBoxTextChanged(box); });
-
-      (isY ? row.ySlider : row.xSlider) = slider;
-      (isY ? row.yBox : row.xBox) = box;
-    }
-
     connect(row.radio, &QRadioButton::clicked, this, [this, level] { OnLevelRadioClicked(level); });
     connect(row.swatch, &CKivStatic::clicked, this, [this, level] { OnLevelLabelClicked(level); });
+  }
+  editor_ = std::make_unique<CpiLevelEditor>(this, xySettings_);
+
+  // Screen-reader names come from the captions beside the controls. Qt names a drop-down list by its current item and
+  // hands the desktop's screen readers its caption through the buddy, so each caption is its list's buddy. None of
+  // this changes what is shown.
+  pollingCaption->setBuddy(pollingList_);
+  lodCaption->setBuddy(lodList_);
+  levelCountCaption->setBuddy(levelCountList_);
+  SetAccessibleText(pollingList_, pollingCaption->text());
+  SetAccessibleText(lodList_, lodCaption->text(), QStringLiteral("Lift-off distance"));
+  SetAccessibleText(levelCountList_, levelCountCaption->text(), QStringLiteral("Number of CPI levels in use"));
+  for (int level = 0; level < kCpiLevelCount; ++level) {
+    const LevelRow& row = rows_[level];
+    const QString levelName = row.label->text();
+    SetAccessibleText(row.radio, levelName,
+                      QStringLiteral("Active CPI level; choosing it writes to the mouse at once"));
+    SetAccessibleText(row.swatch, QStringLiteral("%1 colour").arg(levelName));
   }
 
   connect(pollingList_, &QComboBox::activated, this, &CSensorDlg::OnPollingChanged);
@@ -251,24 +163,19 @@ void CSensorDlg::CreateControls() {
   connect(levelCountList_, &QComboBox::activated, this, &CSensorDlg::OnLevelCountChanged);
   connect(angleSnapping_, &QCheckBox::clicked, this, &CSensorDlg::OnAngleSnappingClicked);
   connect(ledOff_, &QCheckBox::clicked, this, &CSensorDlg::OnLedClicked);
-  connect(xySettings_, &QCheckBox::clicked, this, &CSensorDlg::OnXySettingsClicked);
-  // "Ripple Control" has no behaviour.
+  // "X/Y Settings" is the editor's; "Ripple Control" has no behaviour.
 }
 
 void CSensorDlg::SetTabOrder() {
-  std::vector<QWidget*> order = {levelCountList_};
-  for (const LevelRow& row : rows_)
-    order.push_back(row.xBox);
-  for (const LevelRow& row : rows_)
-    order.push_back(row.xSlider);
-  order.insert(order.end(), {xySettings_, lodList_, angleSnapping_, rows_[0].yBox, rows_[0].ySlider});
-  for (int level = 1; level < kCpiLevelCount; ++level) {
-    order.push_back(rows_[level].ySlider);
-    order.push_back(rows_[level].yBox);
+  // Reading order: the options row by row, then each level's radio, X slider and box, Y slider and box.
+  std::vector<QWidget*> order = {pollingList_,    angleSnapping_, ledOff_,       lodList_,
+                                 levelCountList_, xySettings_,    rippleControl_};
+  for (int level = 0; level < kCpiLevelCount; ++level) {
+    order.insert(order.end(), std::initializer_list<QWidget*>{rows_[level].radio, editor_->Slider(level, false),
+                                                              editor_->Box(level, false), editor_->Slider(level, true),
+                                                              editor_->Box(level, true)});
   }
-  order.insert(order.end(), {ledOff_, pollingList_});
-  for (std::size_t i = 1; i < order.size(); ++i)
-    QWidget::setTabOrder(order[i - 1], order[i]);
+  ChainTabOrder(order);
 }
 
 void CSensorDlg::SetInitialState() {
@@ -286,56 +193,16 @@ void CSensorDlg::SetInitialState() {
     row.radio->show();
   for (int level = 0; level < kCpiLevelCount; ++level)
     rows_[level].swatch->backColor = kSwatchColors[level];
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    for (QSlider* slider : {rows_[level].xSlider, rows_[level].ySlider}) {
-      const QSignalBlocker blocker(slider);
-      slider->setRange(static_cast<int>(kMinCpi), static_cast<int>(kMaxCpi));
-      slider->setTickInterval(1);
-      slider->setSingleStep(1);
-      slider->setPageStep(static_cast<int>(kMaxCpi / 5));
-      slider->setValue(static_cast<int>(kInitialCpi[level]));
-    }
-  }
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    xValue_[level] = yValue_[level] = kInitialCpi[level];
-    MoveSlider(rows_[level].xSlider, static_cast<int>(kInitialCpi[level]));
-    MoveSlider(rows_[level].ySlider, static_cast<int>(kInitialCpi[level]));
-  }
-  PushPageValues();
+  editor_->SetInitialState();
 }
 
-// ---- small helpers ----
-
-CSensorDlg::BoxRef CSensorDlg::FindBox(const QObject* box) const {
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    if (box == rows_[level].xBox) return {level, false};
-    if (box == rows_[level].yBox) return {level, true};
-  }
-  return {};
-}
-
-QLineEdit* CSensorDlg::Box(int level, bool isY) const {
-  return isY ? rows_[level].yBox : rows_[level].xBox;
-}
-QSlider* CSensorDlg::Slider(int level, bool isY) const {
-  return isY ? rows_[level].ySlider : rows_[level].xSlider;
-}
-std::uint32_t& CSensorDlg::Value(int level, bool isY) {
-  return isY ? yValue_[level] : xValue_[level];
-}
-
-void CSensorDlg::MoveSlider(QSlider* slider, int position) {
-  // Only the user's scrolling is a scroll notice; the page moving a slider is not.
-  const QSignalBlocker blocker(slider);
-  slider->setValue(position);
-}
+// ---- level rows ----
 
 void CSensorDlg::SetRowVisible(int level, bool visible) {
   const LevelRow& row = rows_[level];
-  for (QWidget* w : std::initializer_list<QWidget*>{row.radio, row.label, row.swatch, row.xCaption, row.xSlider,
-                                                    row.xBox, row.yCaption, row.ySlider, row.yBox}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{row.radio, row.label, row.swatch})
     w->setVisible(visible);
-  }
+  editor_->SetRowVisible(level, visible);
 }
 
 void CSensorDlg::CheckOnlyRadio(int level) {
@@ -343,159 +210,21 @@ void CSensorDlg::CheckOnlyRadio(int level) {
     rows_[i].radio->setChecked(i == level);
 }
 
-void CSensorDlg::SetBoxText(QLineEdit* box, const QString& text) {
-  // Setting the same text again would drop the selection and the cursor, such as the whole-text selection that a box
-  // without a number gets after its message, when the window's reactivation commits the box once more.
-  if (box->text() != text) {
-    const QSignalBlocker blocker(box);
-    box->setText(text);
-  }
-  OnBoxTextChanged(box);
-}
-
-QLineEdit* CSensorDlg::FocusedBox() const {
-  QWidget* focus = QApplication::focusWidget();
-  const BoxRef ref = FindBox(focus);
-  return ref.level >= 0 ? Box(ref.level, ref.isY) : nullptr;
-}
-
-static std::uint16_t Low16(std::uint32_t value) {
-  return static_cast<std::uint16_t>(value & 0xFFFF);
-}
-
-static void StoreAxis(int level, bool isY, std::uint32_t value) {
-  (isY ? g_config.cpi[level].y : g_config.cpi[level].x) = Low16(value);
-}
-
-// ---- page data exchange ----
+// ---- page data exchange, kept by the editor ----
 
 void CSensorDlg::PushPageValues() {
-  ++exchanging_;
-  for (const bool isY : {false, true}) {
-    for (int level = 0; level < kCpiLevelCount; ++level) {
-      const QString text = QString::number(Value(level, isY));
-      QLineEdit* box = Box(level, isY);
-      if (box->text() != text) box->setText(text);
-    }
-  }
-  xySettings_->setChecked(xyMode_ == 1);
-  --exchanging_;
+  editor_->PushPageValues();
 }
 
 bool CSensorDlg::PullPageValues() {
-  ++exchanging_;
-  for (const bool isY : {false, true}) {
-    for (int level = 0; level < kCpiLevelCount; ++level) {
-      QLineEdit* box = Box(level, isY);
-      const std::optional<std::uint32_t> value = ParseUnsigned(box->text());
-      if (!value) {
-        QMessageBox message(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                            QStringLiteral("Enter a positive integer."), QMessageBox::Ok, this);
-        message.exec();
-        box->setFocus(Qt::OtherFocusReason);
-        box->selectAll();
-        --exchanging_;
-        return false;
-      }
-      Value(level, isY) = *value;
-    }
-  }
-  xyMode_ = xySettings_->isChecked() ? 1 : 0;
-  --exchanging_;
-  return true;
-}
-
-// ---- CPI editing ----
-
-void CSensorDlg::OnSliderMoved(int level, bool isY) {
-  const int position = Slider(level, isY)->value();
-  const auto value = static_cast<std::uint32_t>(position);
-  if (xySettings_->isChecked()) {
-    Value(level, isY) = value;
-    StoreAxis(level, isY, value);
-  } else {
-    xValue_[level] = yValue_[level] = value;
-    MoveSlider(Slider(level, !isY), position);
-    StoreAxis(level, false, value);
-    StoreAxis(level, true, value);
-  }
-  PushPageValues();
-  UpdateApplyState();
-}
-
-void CSensorDlg::OnBoxTextChanged(QLineEdit* box) {
-  if (exchanging_ > 0) return;
-  const BoxRef ref = FindBox(box);
-  if (ref.level < 0) return;
-  PullPageValues();  // a box without a number has been reported; the values read so far stand
-  std::uint32_t& value = Value(ref.level, ref.isY);
-  value = ClampCpi(value);
-  StoreAxis(ref.level, ref.isY, value);
-  UpdateApplyState();
+  return editor_->PullPageValues();
 }
 
 void CSensorDlg::CommitCpiEdit(QLineEdit* box) {
-  const BoxRef ref = FindBox(box);
-  if (ref.level < 0) return;
-  const QString text = box->text();
-  const std::uint32_t value = text.isEmpty() ? 1u : ClampCpi(static_cast<std::uint32_t>(LeadingInteger(text)));
-  MoveSlider(Slider(ref.level, ref.isY), static_cast<int>(value));
-  SetBoxText(box, QString::number(value));
-  if (!xySettings_->isChecked()) {
-    Value(ref.level, !ref.isY) = value;
-    MoveSlider(Slider(ref.level, !ref.isY), static_cast<int>(value));
-  }
+  editor_->CommitCpiEdit(box);
 }
 
-void CSensorDlg::CommitOnFocusChange(QLineEdit* box) {
-  CommitCpiEdit(box);
-  if (!xySettings_->isChecked()) {
-    const BoxRef ref = FindBox(box);
-    SetBoxText(Box(ref.level, !ref.isY), box->text());
-  }
-}
-
-bool CSensorDlg::HandleWheel(QWheelEvent* event) {
-  // Only the vertical wheel steps a box.
-  if (event->angleDelta().y() == 0 && event->angleDelta().x() != 0) return false;
-  const QPoint global = event->globalPosition().toPoint();
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    for (const bool isY : {false, true}) {
-      QLineEdit* box = Box(level, isY);
-      if (!box->isVisible() || !box->isEnabled() || !box->rect().contains(box->mapFromGlobal(global))) continue;
-
-      // Away from the user lowers the value; each wheel event is one step whatever its size.
-      const int step = event->angleDelta().y() > 0 ? -1 : 1;
-      const std::int64_t raw = static_cast<std::int32_t>(Value(level, isY)) + static_cast<std::int64_t>(step);
-      const auto value = static_cast<std::uint32_t>(std::clamp<std::int64_t>(raw, kMinCpi, kMaxCpi));
-      const bool linked = !xySettings_->isChecked();
-      for (const bool axis : {isY, !isY}) {
-        if (axis != isY && !linked) break;
-        SetBoxText(Box(level, axis), QString::number(value));
-        MoveSlider(Slider(level, axis), static_cast<int>(value));
-        Value(level, axis) = value;
-        StoreAxis(level, axis, value);
-      }
-      UpdateApplyState();
-      event->accept();
-      return true;
-    }
-  }
-  return false;
-}
-
-void CSensorDlg::OnXySettingsClicked() {
-  PullPageValues();
-  if (xySettings_->isChecked()) return;
-  // Back to linked mode: the X axis wins.
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    MoveSlider(rows_[level].ySlider, rows_[level].xSlider->value());
-    yValue_[level] = xValue_[level];
-    g_config.cpi[level].y = Low16(xValue_[level]);
-  }
-  PushPageValues();
-  UpdateApplyState();
-}
+// ---- levels in use ----
 
 void CSensorDlg::OnLevelCountChanged() {
   const int count = levelCountList_->currentIndex() + 1;
@@ -586,13 +315,7 @@ void CSensorDlg::LoadFromConfig() {
     pollingList_->setEnabled(true);
   }
 
-  xyMode_ = g_config.cpi[0].flag != 0 ? 1 : 0;
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    xValue_[level] = ClampCpi(g_config.cpi[level].x);
-    yValue_[level] = ClampCpi(g_config.cpi[level].y);
-    MoveSlider(rows_[level].xSlider, static_cast<int>(xValue_[level]));
-    MoveSlider(rows_[level].ySlider, static_cast<int>(yValue_[level]));
-  }
+  editor_->Load(g_config);
   ShowLevelRows(g_config.cpiLevelCount, g_config.activeCpiLevel);
   PushPageValues();
 }
@@ -613,11 +336,8 @@ void CSensorDlg::StoreToConfig(MouseConfig& config) {
 
   const int countIndex = levelCountList_->currentIndex();
   if (countIndex >= 0 && countIndex <= 3) config.cpiLevelCount = static_cast<std::uint8_t>(countIndex + 1);
-  for (int level = 0; level < kCpiLevelCount; ++level) {
-    config.cpi[level].x = Low16(xValue_[level]);
-    config.cpi[level].y = Low16(yValue_[level]);
-    config.cpi[level].flag = xValue_[level] != yValue_[level] ? 1 : 0;
-  }
+  for (int level = 0; level < kCpiLevelCount; ++level)
+    editor_->StoreLevel(level, config);
   for (int level = 0; level < kCpiLevelCount; ++level) {
     if (rows_[level].radio->isChecked()) {
       config.activeCpiLevel = static_cast<std::uint8_t>(level);
@@ -638,13 +358,7 @@ void CSensorDlg::EnableControls(bool enable) {
   rippleControl_->setEnabled(enable);
   // Enabling never re-enables a polling list that glass mode or a removal disabled; LoadFromConfig does that.
   if (pollingList_->isEnabledTo(this)) pollingList_->setEnabled(enable);
-  xySettings_->setEnabled(enable);
-  for (LevelRow& row : rows_) {
-    row.xSlider->setEnabled(enable);
-    row.ySlider->setEnabled(enable);
-    row.xBox->setEnabled(enable);
-    row.yBox->setEnabled(enable);
-  }
+  editor_->EnableControls(enable);
   PushPageValues();
 }
 
@@ -673,9 +387,7 @@ void CSensorDlg::SelectLevel(int level) {
   g_config.activeCpiLevel = static_cast<std::uint8_t>(level);
   const int countIndex = levelCountList_->currentIndex();
   if (countIndex >= 0 && countIndex <= 3) g_config.cpiLevelCount = static_cast<std::uint8_t>(countIndex + 1);
-  g_config.cpi[level].x = Low16(xValue_[level]);
-  g_config.cpi[level].y = Low16(yValue_[level]);
-  g_config.cpi[level].flag = xValue_[level] != yValue_[level] ? 1 : 0;
+  editor_->StoreLevel(level, g_config);
   SwitchActiveLevel();
 }
 
@@ -731,88 +443,25 @@ bool CSensorDlg::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-
-  if (auto* box = qobject_cast<QLineEdit*>(watched); box != nullptr && FindBox(box).level >= 0) {
-    switch (event->type()) {
-      case QEvent::FocusIn:
-      case QEvent::FocusOut:
-        // A context menu opening over the box does not take the focus away from it.
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) CommitOnFocusChange(box);
-        break;
-      case QEvent::KeyPress: {
-        // Only digits can be typed; pasted text is taken as it is and read by the parse rules.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
-          const QString text = key->text();
-          if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !IsDigit(c); })) return true;
-        }
-        break;
-      }
-      case QEvent::InputMethod: {
-        const QString text = static_cast<QInputMethodEvent*>(event)->commitString();
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return !IsDigit(c); })) return true;
-        break;
-      }
-      case QEvent::Wheel:
-        return HandleWheel(static_cast<QWheelEvent*>(event));
-      default:
-        break;
-    }
-    return false;
-  }
-
-  if (auto* slider = qobject_cast<QSlider*>(watched); slider != nullptr && event->type() == QEvent::Wheel) {
-    auto* wheel = static_cast<QWheelEvent*>(event);
-    if (HandleWheel(wheel)) return true;
-    if (slider->hasFocus()) return false;
-    // An unfocused slider under the pointer does not scroll; the focused slider, if any, takes the wheel.
-    wheelEvent(wheel);
-    wheel->accept();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
+  return TabPage::eventFilter(watched, event);
 }
 
-void CSensorDlg::wheelEvent(QWheelEvent* event) {
-  if (HandleWheel(event)) return;
-  QWidget* focus = QApplication::focusWidget();
-  for (const LevelRow& row : rows_) {
-    if (focus == row.xSlider || focus == row.ySlider) {
-      QApplication::sendEvent(focus, event);
-      return;
-    }
-  }
-  event->ignore();
-}
-
-void CSensorDlg::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (QLineEdit* box = FocusedBox()) CommitCpiEdit(box);
-      PushPageValues();
-      event->accept();  // Enter closes nothing and presses nothing here
-      return;
-    case Qt::Key_Escape:
-      event->accept();
-      return;
-    default:
-      QWidget::keyPressEvent(event);
-  }
+void CSensorDlg::OnEnterKey() {
+  // Enter commits the focused CPI box; it closes nothing and presses nothing here.
+  editor_->OnEnterKey();
 }
 
 void CSensorDlg::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
-    QWidget::mousePressEvent(event);
+    TabPage::mousePressEvent(event);
     return;
   }
-  if (QLineEdit* box = FocusedBox()) {
-    CommitCpiEdit(box);
-    // Only level 1's X box mirrors its text into the other box on this occasion.
-    if (!xySettings_->isChecked() && box == rows_[0].xBox) SetBoxText(rows_[0].yBox, box->text());
-  }
-  PushPageValues();
+  editor_->OnBackgroundPress();
   event->accept();
+}
+
+void CSensorDlg::wheelEvent(QWheelEvent* event) {
+  if (!editor_->OnPageWheel(event)) event->ignore();
 }
 
 }  // namespace qm4::ui

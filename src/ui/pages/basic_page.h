@@ -1,25 +1,29 @@
 // The "  Basic  " page: CPI levels, active level, polling rate, lift-off distance, angle snapping, LED.
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "config/mouse_config.h"
+#include "ui/pages/tab_page.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMouseEvent;
 class QRadioButton;
-class QSlider;
+class QWheelEvent;
 
 namespace qm4::ui {
 
 class CKivStatic;
+class CpiLevelEditor;
 
-// The Basic tab page.
-class CSensorDlg : public QWidget {
+// The Basic tab page. The CPI values themselves are edited by its CpiLevelEditor; the page holds the options, the
+// level rows' radios, labels and swatches, and the level switch that writes at once.
+class CSensorDlg : public TabPage {
   Q_OBJECT
 
  public:
@@ -47,50 +51,25 @@ class CSensorDlg : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
+  void OnEnterKey() override;
   void mousePressEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
-  // The controls of one CPI level row.
+  // The page's own controls of one CPI level row; the editor has the rest.
   struct LevelRow {
     QRadioButton* radio = nullptr;
     QLabel* label = nullptr;
     CKivStatic* swatch = nullptr;
-    QLabel* xCaption = nullptr;
-    QSlider* xSlider = nullptr;
-    QLineEdit* xBox = nullptr;
-    QLabel* yCaption = nullptr;
-    QSlider* ySlider = nullptr;
-    QLineEdit* yBox = nullptr;
-  };
-  // Where a box sits: its level and axis.
-  struct BoxRef {
-    int level = -1;
-    bool isY = false;
   };
 
   void CreateControls();
   void SetInitialState();
   void SetTabOrder();
 
-  BoxRef FindBox(const QObject* box) const;
-  QLineEdit* Box(int level, bool isY) const;
-  QSlider* Slider(int level, bool isY) const;
-  std::uint32_t& Value(int level, bool isY);
-  bool LinkedMode() const { return xyMode_ == 0; }
   void SetRowVisible(int level, bool visible);
   void CheckOnlyRadio(int level);
-  static void MoveSlider(QSlider* slider, int position);
-  // Replaces a box's text as a text change: the text-change handling runs once, whether or not the text differs.
-  void SetBoxText(QLineEdit* box, const QString& text);
-  QLineEdit* FocusedBox() const;
 
-  void OnSliderMoved(int level, bool isY);
-  void OnBoxTextChanged(QLineEdit* box);
-  void CommitOnFocusChange(QLineEdit* box);
-  bool HandleWheel(QWheelEvent* event);
-  void OnXySettingsClicked();
   void OnLevelCountChanged();
   void OnPollingChanged();
   void OnLodChanged();
@@ -101,11 +80,8 @@ class CSensorDlg : public QWidget {
   void SelectLevel(int level);
 
   std::array<LevelRow, kCpiLevelCount> rows_{};
-  std::array<std::uint32_t, kCpiLevelCount> xValue_{};
-  std::array<std::uint32_t, kCpiLevelCount> yValue_{};
-  int xyMode_ = 0;
-  // Depth of PushPageValues / PullPageValues in progress: box text changes are not handled meanwhile.
-  int exchanging_ = 0;
+  // Destroyed before the controls it watches, which the page's base deletes.
+  std::unique_ptr<CpiLevelEditor> editor_;
 
   QComboBox* pollingList_ = nullptr;
   QComboBox* lodList_ = nullptr;

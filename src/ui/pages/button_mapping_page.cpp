@@ -2,14 +2,15 @@
 #include "ui/pages/button_mapping_page.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <algorithm>
 #include <span>
 
-#include "ui/controls/dialog_keys.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
@@ -78,8 +79,7 @@ constexpr int kFirstWheelRow = 4;
 
 }  // namespace
 
-CMouseSet::CMouseSet(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CMouseSet::CMouseSet(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(413, 262));
 
@@ -92,10 +92,8 @@ CMouseSet::CMouseSet(QWidget* parent) : QWidget(parent) {
     auto* label = new QLabel(QString::fromLatin1(kRows[row].label), this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     units.Place(label, kRows[row].labelX, kRows[row].labelY, kLabelWidth, kLabelHeight);
-    if (row == 0) {
-      label->setObjectName(QStringLiteral("1076"));
-      rowOneLabel_ = label;
-    }
+    if (row == 0) label->setObjectName(QStringLiteral("1076"));
+    labels_[row] = label;
 
     const int id = kFirstAssignButton + row;
     auto* button = new QPushButton(Label(kRows[row].initial), this);
@@ -106,6 +104,7 @@ CMouseSet::CMouseSet(QWidget* parent) : QWidget(parent) {
     connect(button, &QPushButton::clicked, this, [this, id] { OnCommand(id); });
     buttons_[row] = button;
   }
+  NameButtons();
 
   BuildMenu();
 }
@@ -140,7 +139,7 @@ void CMouseSet::LoadFromConfig() {
   const bool leftHanded = right.kind == kLeftClick.kind && right.code == kLeftClick.code;
   leftHandedBox_->setChecked(leftHanded);
   leftHanded_ = leftHanded ? 1 : 0;
-  rowOneLabel_->setText(leftHanded ? QStringLiteral("Left Button") : QStringLiteral("Right Button"));
+  ShowRowOneLabel(leftHanded);
   currentSlot_ = leftHanded ? kLeftSlot : kRightSlot;
 
   for (int row = 0; row < kAssignButtonCount; ++row) {
@@ -149,6 +148,7 @@ void CMouseSet::LoadFromConfig() {
       buttons_[row]->setText(QString::fromStdU16String(*text));
     }
   }
+  NameButtons();
 }
 
 void CMouseSet::EnableMappingControls(bool enable) {
@@ -204,16 +204,25 @@ void CMouseSet::ToggleLeftHanded() {
   WriteFunction(from, kLeftClick);
   from.filter = toFilter;
   currentSlot_ = leftHanded_ != 0 ? kLeftSlot : kRightSlot;
-  rowOneLabel_->setText(leftHanded_ != 0 ? QStringLiteral("Left Button") : QStringLiteral("Right Button"));
+  ShowRowOneLabel(leftHanded_ != 0);
   UpdateApplyState();
 }
 
-void CMouseSet::keyPressEvent(QKeyEvent* event) {
-  if (IsEscapeOrEnter(event->key())) {
-    event->accept();
-    return;
+void CMouseSet::OnEnterKey() {
+  const auto focused = std::find(buttons_.begin(), buttons_.end(), QApplication::focusWidget());
+  if (focused != buttons_.end()) (*focused)->click();
+}
+
+void CMouseSet::ShowRowOneLabel(bool leftHanded) {
+  labels_[0]->setText(leftHanded ? QStringLiteral("Left Button") : QStringLiteral("Right Button"));
+  NameButtons();
+}
+
+void CMouseSet::NameButtons() {
+  for (int row = 0; row < kAssignButtonCount; ++row) {
+    SetAccessibleText(buttons_[row], QStringLiteral("%1: %2").arg(labels_[row]->text(), buttons_[row]->text()),
+                      QStringLiteral("Space or Enter opens the functions to choose from"));
   }
-  QWidget::keyPressEvent(event);
 }
 
 void CMouseSet::AssignFunction(const ButtonFunction& function) {
@@ -223,6 +232,7 @@ void CMouseSet::AssignFunction(const ButtonFunction& function) {
 
 void CMouseSet::SetCurrentRowText(const QString& text) {
   if (QPushButton* button = ButtonForSlot(currentSlot_)) button->setText(text);
+  NameButtons();
 }
 
 void CMouseSet::StoreKeyAssignment() {

@@ -1,12 +1,12 @@
 // The "  Button Mapping  " page: what the right, middle, side buttons and wheel do, and left-handed mode.
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "config/button_functions.h"
 #include "config/mouse_config.h"
+#include "ui/pages/tab_page.h"
 
 class QAction;
 class QCheckBox;
@@ -18,7 +18,7 @@ class QString;
 namespace qm4::ui {
 
 // The Button Mapping tab page. Every choice is written into g_config at once; "APPLY" sends it.
-class CMouseSet : public QWidget {
+class CMouseSet : public TabPage {
   Q_OBJECT
 
  public:
@@ -52,7 +52,8 @@ class CMouseSet : public QWidget {
   void ToggleLeftHanded();
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
+  // Enter on an assignment button opens its menu, as Space does.
+  void OnEnterKey() override;
 
  private:
   void BuildMenu();
@@ -65,6 +66,11 @@ class CMouseSet : public QWidget {
   void RunFixedCpiDialog();
   void RunKeyboardDialog();
   QPushButton* ButtonForSlot(int slot) const;
+  // Sets row 1's caption for the mode: "Left Button" or "Right Button".
+  void ShowRowOneLabel(bool leftHanded);
+  // Names each assignment button for a screen reader after its row and function ("Forward Button: FORWARD"); called
+  // whenever a caption or row 1's label changes.
+  void NameButtons();
 
   QMenu* mouseMenu_ = nullptr;
   QMenu* cpiMenu_ = nullptr;
@@ -72,7 +78,7 @@ class CMouseSet : public QWidget {
   QMenu* menu_ = nullptr;
   QAction* fixedCpiAction_ = nullptr;
   int currentSlot_ = 0;
-  QLabel* rowOneLabel_ = nullptr;
+  std::array<QLabel*, kAssignButtonCount> labels_{};
   std::int32_t leftHanded_ = 0;
   QCheckBox* leftHandedBox_ = nullptr;
   std::array<QPushButton*, kAssignButtonCount> buttons_{};

@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -14,15 +13,19 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <optional>
+#include <vector>
 
-#include "ui/controls/dialog_keys.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/number_text.h"
+#include "ui/controls/utf16_view.h"
 
 namespace qm4::ui {
 
 namespace {
 
-constexpr int kMaxFilterValue = 25;
+constexpr int kMaxFilterValue = kMaxMulticlickFilter;
 constexpr std::uint8_t kDefaultFilterValue = 8;
 constexpr std::uint8_t kVeloSpeedByte = 0xF1;
 constexpr std::uint8_t kVeloSafeByte = 0xF0;
@@ -43,14 +46,15 @@ struct RowTemplate {
   int controlY;
   const char* comboId;  // null: the row has no "SPDT:" combo
   int spdtLabelY, comboY;
+  const char* buttonName;
 };
 
 constexpr RowTemplate kRowTemplates[CDlgDeb::kRowCount] = {
-    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60},
-    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91},
-    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0},
-    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0},
-    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0},
+    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60, "Left Button"},
+    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91, "Right Button"},
+    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0, "Middle Button"},
+    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0, "Forward Button"},
+    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0, "Back Button"},
 };
 
 const char* const kAckText =
@@ -104,20 +108,9 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
   return label;
 }
 
-// Reads the leading decimal digits of a text; a text without any reads as 0. Saturates rather than overflowing.
-int ReadUnsigned(const QString& text) {
-  int value = 0;
-  for (const QChar c : text) {
-    if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
-    value = std::min(value * 10 + (c.unicode() - '0'), 1000000);
-  }
-  return value;
-}
-
 }  // namespace
 
-CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
-  setFont(DialogFont());
+CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
@@ -130,7 +123,8 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kRowCount; ++i) {
     const RowTemplate& t = kRowTemplates[i];
     Row& row = rows_[static_cast<std::size_t>(i)];
-    PlaceFitting(units, MakeLabel(this, t.labelId, t.labelText), 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
+    QLabel* caption = MakeLabel(this, t.labelId, t.labelText);
+    PlaceFitting(units, caption, 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
 
     row.slider = new QSlider(Qt::Horizontal, this);
     row.slider->setObjectName(QString::fromLatin1(t.sliderId));
@@ -144,13 +138,25 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
     row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), row.edit));
     units.Place(row.edit, 268, t.controlY, 41, 14);
 
+    // Screen-reader names from the row's caption; the range is not in it.
+    const QString range = QStringLiteral("%1 to %2").arg(0).arg(kMaxFilterValue);
+    SetAccessibleText(row.slider, caption->text(), range);
+    SetAccessibleText(row.edit, caption->text(), range);
+
     if (t.comboId != nullptr) {
-      PlaceFitting(units, MakeLabel(this, nullptr, "SPDT:"), 318, t.spdtLabelY, 20, 8, kComboX - 1);
+      QLabel* spdtCaption = MakeLabel(this, nullptr, "SPDT:");
+      PlaceFitting(units, spdtCaption, 318, t.spdtLabelY, 20, 8, kComboX - 1);
       row.spdt = new QComboBox(this);
       row.spdt->setObjectName(QString::fromLatin1(t.comboId));
       row.spdt->addItems(spdtItems);
       row.spdt->setCurrentIndex(kSpdtOff);
       PlaceCombo(units, row.spdt, kComboX, t.comboY, 66, kPageWidth - 4);
+      // "SPDT:" stands beside both combos; the row's button tells them apart. A screen reader on this desktop names a
+      // combo box by the caption it is the buddy of, so the caption carries the spoken name too.
+      const QString spdtName = QStringLiteral("%1 SPDT").arg(QString::fromLatin1(t.buttonName));
+      spdtCaption->setBuddy(row.spdt);
+      spdtCaption->setAccessibleName(spdtName);
+      SetAccessibleText(row.spdt, spdtName, QStringLiteral("Switch mode of the button"));
       connect(row.spdt, &QComboBox::activated, this, [this, i] { OnSpdtChanged(i); });
     }
 
@@ -167,6 +173,15 @@ CDlgDeb::CDlgDeb(QWidget* parent) : QWidget(parent) {
   ack_ = new WrappingCheckBox(QString::fromUtf8(kAckText), this);
   ack_->setObjectName(QStringLiteral("1064"));
   PlaceFitting(units, ack_, 21, 230, 368, 18, 21 + 368);
+
+  // Reading order: the filter at the top, each row's slider, box and switch mode, the acknowledgement last.
+  std::vector<QWidget*> order = {slamclick_};
+  for (const Row& row : rows_) {
+    order.insert(order.end(), {row.slider, row.edit});
+    if (row.spdt != nullptr) order.push_back(row.spdt);
+  }
+  order.push_back(ack_);
+  ChainTabOrder(order);
 
   slamclick_->setChecked(true);
   connect(slamclick_, &QCheckBox::clicked, this, &CDlgDeb::OnSlamclickClicked);
@@ -266,9 +281,9 @@ void CDlgDeb::OnSliderMoved(int row) {
 void CDlgDeb::OnEditChanged(int row) {
   if (updatingControls != 0) return;
   const auto i = static_cast<std::size_t>(row);
-  const QString text = rows_[i].edit->text();
-  if (text.isEmpty()) return;
-  const auto value = static_cast<std::uint8_t>(std::min(ReadUnsigned(text), kMaxFilterValue));
+  const std::optional<std::uint8_t> read = ReadMulticlickFilter(Utf16View(rows_[i].edit->text()));
+  if (!read) return;  // an emptied box keeps the old value
+  const std::uint8_t value = *read;
   multiclickValue[i] = value;
   SetSliderPosition(row, value);
   g_config.button[i].filter = value;
@@ -302,15 +317,6 @@ void CDlgDeb::OnAckClicked() {
   g_config.multiclickAck = acknowledgementFlag == 1 ? 1 : 0;
   EnableMulticlickControls(acknowledgementFlag == 1);
   UpdateApplyState();
-}
-
-void CDlgDeb::keyPressEvent(QKeyEvent* event) {
-  // Esc and Enter never close the window the page sits in.
-  if (IsEscapeOrEnter(event->key())) {
-    event->accept();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace qm4::ui

@@ -1,15 +1,14 @@
 // The "  Buttons  " page: multiclick filters, switch modes, slam-click filter and their acknowledgement.
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <cstdint>
 
 #include "config/mouse_config.h"
+#include "ui/pages/tab_page.h"
 
 class QCheckBox;
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QSlider;
 
@@ -19,7 +18,7 @@ namespace qm4::ui {
 enum SpdtMode : int { kSpdtOff = 0, kSpdtVeloSpeed = 1, kSpdtVeloSafe = 2 };
 
 // The Buttons tab page.
-class CDlgDeb : public QWidget {
+class CDlgDeb : public TabPage {
   Q_OBJECT
 
  public:
@@ -37,9 +36,6 @@ class CDlgDeb : public QWidget {
   // "Slamclick Filter" and the acknowledgement checkbox (1064), which the main window enables, reads and hides.
   QCheckBox* slamclickCheck() const;
   QCheckBox* ackCheck() const;
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // One multiclick row; spdt is null for the rows without a switch mode.
