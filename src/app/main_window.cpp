@@ -53,10 +53,6 @@ constexpr std::array<PollingItem, 7> kPollingItems = {{
     {64, 0},
 }};
 
-QString HexId(std::uint16_t id) {
-  return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QString ReadingText() {
   return QStringLiteral("Reading the mouse\u2026");
 }
@@ -113,33 +109,23 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   channel_->onEvent = [this](std::uint8_t code, std::uint8_t payload) { HandleDeviceEvent(code, payload); };
   // The mouse is being read while the window is built; the result is taken only once the constructor has returned.
   channel_->onStartUpRead = [this](const device::MouseReading& reading) {
-    ReportAccessDenied(reading.opened, reading.accessDenied);
-    mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
-    if (reading.infoRead) {
-      EnableAllControls(true);
-      firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
-    } else {
-      EnableAllControls(false);
-    }
-    if (reading.blockRead) {
-      g_receivedBlock = reading.block;
-      DecodeConfig(g_config);
-      DecodeConfig(g_appliedConfig);
-      LoadPagesFromConfig();
-    }
-    apply_->setEnabled(false);
+    ShowReading(reading);
     startUpShown_ = true;
     EndOperation();
   };
 
   CreateControls();
-  SetApplyStateHook([this](bool enable) { apply_->setEnabled(enable); });
+  // "APPLY" follows the pages' edits only while the controls are on: switching them off commits nothing and enables
+  // nothing.
+  SetApplyStateHook([this](bool enable) { apply_->setEnabled(enable && controlsEnabled_); });
   qApp->installEventFilter(this);
 
   setWindowIcon(ApplicationIcon());
 
-  if (hotplug == nullptr || !RegisterHidArrival(*hotplug))
+  if (hotplug == nullptr || !RegisterHidArrival(*hotplug)) {
+    hotplugAvailable_ = false;
     ShowMessage(QStringLiteral("RegisterDeviceNotification Failed!"));
+  }
 
   SetUpTabsAndPages();
 
@@ -209,6 +195,7 @@ QString CUpdaterDlg::StatusText() const {
 void CUpdaterDlg::BeginOperation(const QString& status) {
   if (operations_++ == 0) setCursor(Qt::BusyCursor);
   status_->setText(status);
+  readAgain_->hide();
 }
 
 void CUpdaterDlg::EndOperation() {
@@ -219,8 +206,58 @@ void CUpdaterDlg::EndOperation() {
 }
 
 void CUpdaterDlg::ShowIdleStatus() {
-  status_->setText(mouseState_ == MouseState::absent ? QStringLiteral("No mouse connected.")
-                                                     : QStringLiteral("Mouse connected."));
+  QString text;
+  if (mouseState_ == MouseState::absent) {
+    text = hotplugAvailable_ ? QStringLiteral("No mouse connected.")
+                             : QStringLiteral(
+                                   "No mouse connected. Plug-in detection is unavailable: plug the mouse "
+                                   "in, then press \u201cRead Again\u201d.");
+  } else if (settingsUncertain_) {
+    text = QStringLiteral("The reset was not confirmed and the mouse's settings could not be read back.");
+  } else if (!settingsRead_) {
+    text = QStringLiteral("The mouse's settings could not be read.");
+  } else {
+    text = QStringLiteral("Mouse connected.");
+  }
+  status_->setText(text);
+  // Offered whenever the window cannot show the mouse's settings and reading again might help.
+  readAgain_->setVisible(
+      operations_ == 0 &&
+      (mouseState_ == MouseState::absent ? !hotplugAvailable_ : !settingsRead_ || settingsUncertain_));
+}
+
+void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
+  ReportAccessDenied(reading.opened, reading.accessDenied);
+  mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
+  if (reading.infoRead) {
+    firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
+  } else if (!reading.opened) {
+    firmwareVersion_->clear();
+  }
+  if (reading.blockRead) {
+    // Both copies hold the mouse's settings.
+    g_receivedBlock = reading.block;
+    DecodeConfig(g_config);
+    DecodeConfig(g_appliedConfig);
+    LoadPagesFromConfig();
+    settingsRead_ = true;
+    settingsUncertain_ = false;
+  } else {
+    // Never offered as the mouse's settings: whatever the pages hold stays as it was, out of reach.
+    settingsRead_ = false;
+  }
+  // The controls are on only while the mouse is open and its settings are on the pages.
+  EnableAllControls(reading.opened && reading.blockRead);
+  apply_->setEnabled(false);
+}
+
+void CUpdaterDlg::OnReadAgain() {
+  if (applyBusy()) return;
+  BeginOperation(ReadingText());
+  RunOnWorker<device::MouseReading>(device::ReadMouseAtStartUp, [this](const device::MouseReading& reading) {
+    ShowReading(reading);
+    EndOperation();
+  });
 }
 
 void CUpdaterDlg::CreateControls() {
@@ -258,7 +295,15 @@ void CUpdaterDlg::CreateControls() {
   // What the window is doing with the mouse, or whether one is connected.
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
-  du.Place(status_, 140, 26, 282, 12);
+  status_->setWordWrap(true);
+  du.Place(status_, 140, 20, 224, 26);
+
+  readAgain_ = new QPushButton(QStringLiteral("Read Again"), this);
+  readAgain_->setObjectName(QStringLiteral("readAgain"));
+  readAgain_->setAutoDefault(false);
+  readAgain_->hide();
+  du.Place(readAgain_, 368, 24, 54, 14);
+  connect(readAgain_, &QPushButton::clicked, this, &CUpdaterDlg::OnReadAgain);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
@@ -337,13 +382,11 @@ QString CUpdaterDlg::FormatFirmwareVersion(std::uint16_t version) {
 }
 
 bool CUpdaterDlg::PathMatchesMouse(std::string_view path) {
-  const QByteArray vendor = HexId(device::kVendorId).toLatin1();
-  const QByteArray product = HexId(device::kProductId).toLatin1();
-  return path.find(std::string_view(vendor.constData(), 4), 1) != std::string_view::npos &&
-         path.find(std::string_view(product.constData(), 4), 1) != std::string_view::npos;
+  return device::PathNamesMouse(path);
 }
 
 void CUpdaterDlg::EnableAllControls(bool enable) {
+  controlsEnabled_ = enable;
   tabs_->setEnabled(enable);
   factoryReset_->setEnabled(enable);
   apply_->setEnabled(enable);
@@ -364,13 +407,44 @@ bool CUpdaterDlg::BeginDeviceWrite() {
 void CUpdaterDlg::WriteConfigWithAttempts(std::function<void(bool written)> done) {
   // The write carries the settings as they stand now; edits made while it runs stay pending.
   lastWritten_ = g_config;
+  writeInFlight_ = true;
+  eventDuringWrite_ = false;
   const MouseConfig block = g_config;
   RunOnWorker<device::WriteOutcome>([block] { return device::WriteMouse(block); },
                                     [this, done = std::move(done)](const device::WriteOutcome& outcome) {
+                                      writeInFlight_ = false;
                                       ReportAccessDenied(outcome.opened, outcome.accessDenied);
-                                      if (outcome.opened) mouseState_ = MouseState::present;
                                       done(outcome.written);
+                                      if (outcome.written) settingsUncertain_ = false;
+                                      if (outcome.gone) {
+                                        OnRemoval();
+                                      } else if (outcome.written && eventDuringWrite_) {
+                                        ReadBack();
+                                      }
                                     });
+}
+
+void CUpdaterDlg::ReadBack() {
+  // The mouse's own buttons acted while it was written: the write may have put back what they changed, so the window
+  // shows what the mouse holds now.
+  BeginOperation(ReadingText());
+  RunOnWorker<device::MouseReading>(device::ReadBlockBack, [this](const device::MouseReading& reading) {
+    if (reading.blockRead) {
+      const bool edited = !SameBlock(g_config, lastWritten_);
+      g_receivedBlock = reading.block;
+      DecodeConfig(g_appliedConfig);
+      if (edited) {
+        // Edits made meanwhile stay pending; only what the mouse's buttons change follows the mouse.
+        g_config.activeCpiLevel = g_appliedConfig.activeCpiLevel;
+        g_config.pollingDivisor = g_appliedConfig.pollingDivisor;
+      } else {
+        DecodeConfig(g_config);
+      }
+      LoadPagesFromConfig();
+      UpdateApplyState();
+    }
+    EndOperation();
+  });
 }
 
 void CUpdaterDlg::EndDeviceWrite(bool written) {
@@ -426,10 +500,17 @@ void CUpdaterDlg::OnFactoryReset() {
       DecodeConfig(g_config);
       DecodeConfig(g_appliedConfig);
     }
-    if (outcome.opened) mouseState_ = MouseState::present;
     if (outcome.confirmed || outcome.blockRead) {
+      settingsUncertain_ = false;
       LoadPagesFromConfig();
       apply_->setEnabled(false);
+    } else if (outcome.gone) {
+      OnRemoval();
+    } else if (outcome.opened) {
+      // The mouse may hold its factory settings or the old ones: the window cannot know. It says so, and "APPLY"
+      // stays on so the user can write what the window shows.
+      settingsUncertain_ = true;
+      apply_->setEnabled(controlsEnabled_);
     }
     EndOperation();
   });
@@ -443,6 +524,10 @@ void CUpdaterDlg::OnDeviceNotices() {
 }
 
 void CUpdaterDlg::HandleDeviceNotice(const device::DeviceNotice& notice) {
+  if (notice.kind == device::DeviceNotice::Kind::rescan) {
+    OnRescan();
+    return;
+  }
   if (!PathMatchesMouse(notice.path)) return;
   // One mouse brings several nodes and so several notices; they make one arrival and one removal.
   if (notice.kind == device::DeviceNotice::Kind::arrival) {
@@ -456,28 +541,17 @@ void CUpdaterDlg::OnArrival() {
   mouseState_ = MouseState::arriving;
   BeginOperation(ReadingText());
   const int generation = plugGeneration_;
-  RunOnWorker<device::MouseReading>(
-      device::ReadMouseOnArrival, [this, generation](const device::MouseReading& reading) {
-        if (generation == plugGeneration_) {
-          mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
-          EnableAllControls(true);
-          apply_->setEnabled(false);
-          ReportAccessDenied(reading.opened, reading.accessDenied);
-          if (reading.infoRead) firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
-          if (reading.blockRead) {
-            // Both copies hold the mouse's settings again, as after start-up.
-            g_receivedBlock = reading.block;
-            DecodeConfig(g_config);
-            DecodeConfig(g_appliedConfig);
-            LoadPagesFromConfig();
-          }
-        }
-        EndOperation();
-      });
+  RunOnWorker<device::MouseReading>(device::ReadMouseOnArrival,
+                                    [this, generation](const device::MouseReading& reading) {
+                                      if (generation == plugGeneration_) ShowReading(reading);
+                                      EndOperation();
+                                    });
 }
 
 void CUpdaterDlg::OnRemoval() {
   mouseState_ = MouseState::absent;
+  settingsRead_ = false;
+  settingsUncertain_ = false;
   ++plugGeneration_;
   // What is still running or queued for the mouse stops waiting for it; the worker then closes it.
   worker_->CancelPosted();
@@ -488,7 +562,19 @@ void CUpdaterDlg::OnRemoval() {
   if (operations_ == 0) ShowIdleStatus();
 }
 
+void CUpdaterDlg::OnRescan() {
+  // Notices may have been lost: ask the system whether the mouse is there, and follow that.
+  RunOnWorker<bool>(device::MousePresent, [this](const bool& present) {
+    if (present && mouseState_ == MouseState::absent) {
+      OnArrival();
+    } else if (!present && mouseState_ != MouseState::absent) {
+      OnRemoval();
+    }
+  });
+}
+
 void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
+  if (writeInFlight_) eventDuringWrite_ = true;
   if (code == device::kEventActiveLevel) {
     basic_->SetActiveLevelFromDevice(payload);
   } else if (code == device::kEventPollingRate) {

@@ -117,6 +117,12 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void OnDeviceNotices();
   void OnArrival();
   void OnRemoval();
+  void OnRescan();
+  void OnReadAgain();
+  // Shows what a read of the mouse found: its settings when the block was read, and never a guess otherwise.
+  void ShowReading(const device::MouseReading& reading);
+  // Reads the block once more after a write that an event of the mouse may have overtaken.
+  void ReadBack();
 
   // Runs work on the device worker and done with its result on this thread, in order with everything dispatched.
   template <typename Result>
@@ -135,6 +141,14 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   bool startUpShown_ = false;
   bool accessDeniedShown_ = false;
   bool dispatching_ = false;
+  bool hotplugAvailable_ = true;
+  // The pages hold the mouse's block, as last read or written.
+  bool settingsRead_ = false;
+  // A reset was not confirmed and the block could not be read back: the mouse may hold either.
+  bool settingsUncertain_ = false;
+  bool controlsEnabled_ = true;
+  bool writeInFlight_ = false;
+  bool eventDuringWrite_ = false;
   MouseState mouseState_ = MouseState::absent;
   // One per removal: an arrival's result that comes after a removal is dropped.
   int plugGeneration_ = 0;
@@ -154,6 +168,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QLabel* softwareVersion_ = nullptr;
   QPushButton* factoryReset_ = nullptr;
   QLabel* status_ = nullptr;
+  QPushButton* readAgain_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QPushButton* apply_ = nullptr;
 

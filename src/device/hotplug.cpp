@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <libudev.h>
 
-#include <cstring>
+#include <cerrno>
+#include <cstdio>
+
+#include "device/device_ids.h"
 
 namespace qm4::device {
 
@@ -47,16 +50,22 @@ class UdevHotplugSource final : public HotplugSource {
   std::vector<DeviceNotice> TakeNotices() override {
     std::vector<DeviceNotice> notices;
     if (fd_ < 0) return notices;
-    while (udev_device* device = udev_monitor_receive_device(monitor_)) {
-      const char* action = udev_device_get_action(device);
-      const char* devpath = udev_device_get_devpath(device);
-      if (action && devpath) {
-        if (std::strcmp(action, "add") == 0) {
-          notices.push_back({DeviceNotice::Kind::arrival, devpath});
-        } else if (std::strcmp(action, "remove") == 0) {
-          notices.push_back({DeviceNotice::Kind::removal, devpath});
-        }
+    for (;;) {
+      errno = 0;
+      udev_device* device = udev_monitor_receive_device(monitor_);
+      if (device == nullptr) {
+        // Nothing more to read, or notices were lost: then the window has to look for the mouse itself.
+        if (errno != 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+          notices.push_back({DeviceNotice::Kind::rescan, {}});
+        break;
       }
+      const auto text = [](const char* value) {
+        return value != nullptr ? std::string_view(value) : std::string_view();
+      };
+      if (std::optional<DeviceNotice> notice =
+              NoticeFromUevent(text(udev_device_get_action(device)), text(udev_device_get_devpath(device)),
+                               text(udev_device_get_subsystem(device))))
+        notices.push_back(std::move(*notice));
       udev_device_unref(device);
     }
     return notices;
@@ -80,6 +89,23 @@ class UdevHotplugSource final : public HotplugSource {
 
 std::unique_ptr<HotplugSource> MakeUdevHotplugSource() {
   return std::make_unique<UdevHotplugSource>();
+}
+
+bool PathNamesMouse(std::string_view path) {
+  char vendor[8];
+  char product[8];
+  std::snprintf(vendor, sizeof vendor, "%04X", static_cast<unsigned>(kVendorId));
+  std::snprintf(product, sizeof product, "%04X", static_cast<unsigned>(kProductId));
+  return path.find(std::string_view(vendor, 4), 1) != std::string_view::npos &&
+         path.find(std::string_view(product, 4), 1) != std::string_view::npos;
+}
+
+std::optional<DeviceNotice> NoticeFromUevent(std::string_view action, std::string_view devpath,
+                                             std::string_view subsystem) {
+  if (subsystem != "hidraw" || devpath.empty() || !PathNamesMouse(devpath)) return std::nullopt;
+  if (action == "add") return DeviceNotice{DeviceNotice::Kind::arrival, std::string(devpath)};
+  if (action == "remove") return DeviceNotice{DeviceNotice::Kind::removal, std::string(devpath)};
+  return std::nullopt;
 }
 
 }  // namespace qm4::device

@@ -21,46 +21,60 @@ bool EnsureOpen(bool& accessDenied) {
   return OpenConfigInterface(kProductId, &accessDenied) != 0;
 }
 
-}  // namespace
+// Up to five attempts of one step, 100 ms apart; true once one succeeded.
+template <typename Step>
+bool WithAttempts(Step step) {
+  for (int attempt = 0; attempt < kArrivalAttempts && !WaitsCancelled(); ++attempt) {
+    if (step()) return true;
+    GetSleeper().Sleep(kArrivalRetryMs);
+  }
+  return false;
+}
 
-MouseReading ReadMouseAtStartUp() {
+MouseReading ReadOpenedMouse() {
   MouseReading reading;
   reading.opened = OpenConfigInterface(kProductId, &reading.accessDenied) != 0;
-  reading.infoRead = ReadDeviceInfo(reading.info) == kDone;
-  reading.blockRead = ReadConfigBlockInto(reading.block) == kDone;
+  if (!reading.opened) return reading;
+  reading.infoRead = WithAttempts([&] { return ReadDeviceInfo(reading.info) == kDone; });
+  if (WaitsCancelled()) return reading;
   StartEventListener();
+  reading.blockRead = WithAttempts([&] { return ReadConfigBlockInto(reading.block) == kDone; });
   return reading;
 }
 
-MouseReading ReadMouseOnArrival() {
-  MouseReading reading;
-  Sleeper& sleeper = GetSleeper();
-  sleeper.Sleep(kArrivalSettleMs);
-  if (WaitsCancelled()) return reading;
-  reading.opened = OpenConfigInterface(kProductId, &reading.accessDenied) != 0;
+}  // namespace
 
-  for (int attempt = 0; attempt < kArrivalAttempts && !WaitsCancelled(); ++attempt) {
-    if (ReadDeviceInfo(reading.info) == kDone) {
-      reading.infoRead = true;
-      break;
-    }
-    sleeper.Sleep(kArrivalRetryMs);
-  }
-  for (int attempt = 0; attempt < kArrivalAttempts && !WaitsCancelled(); ++attempt) {
-    if (ReadConfigBlockInto(reading.block) == kDone) {
-      reading.blockRead = true;
-      break;
-    }
-    sleeper.Sleep(kArrivalRetryMs);
-  }
-  if (!WaitsCancelled()) StartEventListener();
+MouseReading ReadMouseAtStartUp() {
+  return ReadOpenedMouse();
+}
+
+MouseReading ReadMouseOnArrival() {
+  GetSleeper().Sleep(kArrivalSettleMs);
+  if (WaitsCancelled()) return MouseReading{};
+  return ReadOpenedMouse();
+}
+
+MouseReading ReadBlockBack() {
+  MouseReading reading;
+  reading.opened = g_deviceFound != 0;
+  if (reading.opened) reading.blockRead = ReadConfigBlockInto(reading.block) == kDone;
   return reading;
+}
+
+bool MousePresent() {
+  for (const HidDeviceEntry& entry : GetHidBackend().Enumerate(kVendorId, kProductId)) {
+    if (entry.vendorId == kVendorId && entry.productId == kProductId && entry.usagePage == kConfigUsagePage &&
+        entry.usage == kConfigUsage)
+      return true;
+  }
+  return false;
 }
 
 WriteOutcome WriteMouse(const MouseConfig& config) {
   WriteOutcome outcome;
   outcome.opened = EnsureOpen(outcome.accessDenied);
   if (outcome.opened) outcome.written = WriteConfigBlockWithAttempts(config);
+  outcome.gone = outcome.opened && !outcome.written && !MousePresent();
   return outcome;
 }
 
@@ -70,6 +84,7 @@ ResetOutcome ResetMouse() {
   if (!outcome.opened) return outcome;
   outcome.confirmed = FactoryReset() == kDone;
   if (!outcome.confirmed) outcome.blockRead = ReadConfigBlockInto(outcome.block) == kDone;
+  outcome.gone = !outcome.confirmed && !outcome.blockRead && !MousePresent();
   return outcome;
 }
 

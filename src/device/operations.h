@@ -17,19 +17,27 @@ struct MouseReading {
   ConfigBlock block{};
 };
 
-// Start-up: opens the configuration interface, reads the device information and the block, starts the event
-// listener.
+// Start-up, and a read the user asks for: opens the configuration interface, makes up to five attempts at the device
+// information, starts the event listener (so no event of the mouse's own buttons is lost meanwhile), then makes up
+// to five attempts at the block; attempts are 100 ms apart. Nothing is read from a mouse that did not open. Stops
+// early once waits are cancelled (the mouse went away).
 MouseReading ReadMouseAtStartUp();
 
-// Arrival: waits for the mouse to settle, opens it, makes up to five attempts each at the device information and the
-// block, 100 ms apart, and starts the event listener. Stops early once waits are cancelled (the mouse went away).
+// Arrival: the same after waiting for the mouse to settle.
 MouseReading ReadMouseOnArrival();
+
+// Reads the block once more, as after a write that the mouse's own buttons may have overtaken.
+MouseReading ReadBlockBack();
+
+// True when the mouse's configuration collection is listed: after a failed transfer, false means it has gone.
+bool MousePresent();
 
 // What a write or a reset found.
 struct WriteOutcome {
   bool opened = false;
   bool accessDenied = false;
   bool written = false;
+  bool gone = false;  // it failed because the mouse is no longer there
 };
 
 // Opens the mouse when none is open, then writes config with the three attempts.
@@ -42,6 +50,7 @@ struct ResetOutcome {
   // When the reset was not confirmed: the block read back from the mouse.
   bool blockRead = false;
   ConfigBlock block{};
+  bool gone = false;
 };
 
 // Opens the mouse when none is open, resets it to its factory settings and, when the mouse does not confirm, reads

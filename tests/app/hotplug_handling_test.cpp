@@ -152,7 +152,7 @@ TEST_F(HotplugTest, NoticesThatDoNotApplyAreIgnored) {
   EXPECT_EQ(Find<QLabel>("1027")->text(), "V1.05");
 }
 
-TEST_F(HotplugTest, ArrivalOfAMouseThatDoesNotAnswerKeepsWhatIsShown) {
+TEST_F(HotplugTest, ArrivalOfAMouseThatDoesNotAnswerOffersNothingAsItsSettings) {
   Open();
   mouse.Unplug();
   DeliverNotices();
@@ -168,9 +168,22 @@ TEST_F(HotplugTest, ArrivalOfAMouseThatDoesNotAnswerKeepsWhatIsShown) {
   EXPECT_EQ(CountSleeps(900), 1);
   EXPECT_EQ(CountSleeps(100), 10);
   EXPECT_EQ(Find<QLabel>("1027")->text(), "");
+  // What the pages hold is never offered as the mouse's settings: nothing can be edited or written, the edit stays
+  // pending, and the window says why and offers another read.
   EXPECT_EQ(g_config, edited);
-  EXPECT_TRUE(AllEnabled());
+  for (QWidget* control : SwitchedControls())
+    EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
   EXPECT_FALSE(Find("1043")->isEnabled());
+  EXPECT_EQ(window->StatusText(), "The mouse's settings could not be read.");
+  EXPECT_TRUE(Find("readAgain")->isVisibleTo(window.get()));
+
+  mouse.FailNextCalls(0, device::HidResult::failed);
+  Find<QPushButton>("readAgain")->click();
+  Settle();
+  EXPECT_TRUE(AllEnabled());
+  EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
+  EXPECT_EQ(window->StatusText(), "Mouse connected.");
+  EXPECT_FALSE(Find("readAgain")->isVisibleTo(window.get()));
 }
 
 TEST_F(HotplugTest, ArrivalRetriesUntilTheMouseAnswers) {
