@@ -37,6 +37,8 @@ namespace {
 
 // While a modal dialog or a menu runs its own loop, dispatched calls wait; this is how often they look again.
 constexpr int kDispatchRetryMs = 20;
+// An event of the mouse's own this soon after a write may have been sent before the write landed.
+constexpr int kEventAfterWriteMs = 300;
 
 // Polling-rate list index for each pollingDivisor the mouse can report (item 0 is "125Hz", item 6 "8000Hz").
 struct PollingItem {
@@ -63,6 +65,22 @@ QString WritingText() {
 
 QString ResettingText() {
   return QStringLiteral("Resetting\u2026");
+}
+
+// +1 for the keys that go to the next page, -1 for the previous one, 0 for any other key.
+int PageStep(const QKeyEvent& key) {
+  if ((key.modifiers() & Qt::ControlModifier) == 0) return 0;
+  switch (key.key()) {
+    case Qt::Key_Tab:
+      return (key.modifiers() & Qt::ShiftModifier) != 0 ? -1 : 1;
+    case Qt::Key_Backtab:
+    case Qt::Key_PageUp:
+      return -1;
+    case Qt::Key_PageDown:
+      return 1;
+    default:
+      return 0;
+  }
 }
 
 bool SameBlock(const MouseConfig& a, const MouseConfig& b) {
@@ -387,6 +405,9 @@ bool CUpdaterDlg::PathMatchesMouse(std::string_view path) {
 
 void CUpdaterDlg::EnableAllControls(bool enable) {
   controlsEnabled_ = enable;
+  // Switching off starts with the Basic page, so that the focus leaving any control cannot land in one of its CPI
+  // boxes and commit what the box merely shows.
+  if (!enable) basic_->EnableControls(false);
   tabs_->setEnabled(enable);
   factoryReset_->setEnabled(enable);
   apply_->setEnabled(enable);
@@ -394,7 +415,7 @@ void CUpdaterDlg::EnableAllControls(bool enable) {
   buttons_->slamclickCheck()->setEnabled(enable);
   buttons_->ackCheck()->setEnabled(enable);
   buttons_->EnableMulticlickControls(enable && buttons_->ackCheck()->isChecked());
-  basic_->EnableControls(enable);
+  if (enable) basic_->EnableControls(true);
   mapping_->EnableMappingControls(enable);
 }
 
@@ -413,9 +434,10 @@ void CUpdaterDlg::WriteConfigWithAttempts(std::function<void(bool written)> done
   RunOnWorker<device::WriteOutcome>([block] { return device::WriteMouse(block); },
                                     [this, done = std::move(done)](const device::WriteOutcome& outcome) {
                                       writeInFlight_ = false;
+                                      writeEnded_.start();
                                       ReportAccessDenied(outcome.opened, outcome.accessDenied);
-                                      done(outcome.written);
                                       if (outcome.written) settingsUncertain_ = false;
+                                      done(outcome.written);
                                       if (outcome.gone) {
                                         OnRemoval();
                                       } else if (outcome.written && eventDuringWrite_) {
@@ -491,14 +513,15 @@ void CUpdaterDlg::OnFactoryReset() {
   BeginOperation(ResettingText());
   RunOnWorker<device::ResetOutcome>(device::ResetMouse, [this](const device::ResetOutcome& outcome) {
     ReportAccessDenied(outcome.opened, outcome.accessDenied);
-    if (outcome.confirmed) {
-      LoadDefaultConfig(g_config);
-      LoadDefaultConfig(g_appliedConfig);
-    } else if (outcome.blockRead) {
-      // The reset was not confirmed: show what the mouse actually holds instead of assuming the defaults.
+    if (outcome.blockRead) {
+      // What the mouse holds now, confirmed or not, rather than the defaults assumed: its factory block keeps bytes
+      // of the mouse's own that the next write must carry back.
       g_receivedBlock = outcome.block;
       DecodeConfig(g_config);
       DecodeConfig(g_appliedConfig);
+    } else if (outcome.confirmed) {
+      LoadDefaultConfig(g_config);
+      LoadDefaultConfig(g_appliedConfig);
     }
     if (outcome.confirmed || outcome.blockRead) {
       settingsUncertain_ = false;
@@ -574,7 +597,17 @@ void CUpdaterDlg::OnRescan() {
 }
 
 void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
-  if (writeInFlight_) eventDuringWrite_ = true;
+  // An event that overlaps a write may report a change the write then undid: the block is read back after the
+  // write. One that comes just after a write is as ambiguous (its report may have been on its way), so it is read
+  // back too.
+  if (code == device::kEventActiveLevel || code == device::kEventPollingRate) {
+    if (writeInFlight_) {
+      eventDuringWrite_ = true;
+    } else if (writeEnded_.isValid() && writeEnded_.elapsed() < kEventAfterWriteMs &&
+               mouseState_ == MouseState::present) {
+      ReadBack();
+    }
+  }
   if (code == device::kEventActiveLevel) {
     basic_->SetActiveLevelFromDevice(payload);
   } else if (code == device::kEventPollingRate) {
@@ -598,8 +631,16 @@ bool CUpdaterDlg::eventFilter(QObject* watched, QEvent* event) {
     });
   };
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this && !insidePage(static_cast<QWidget*>(watched))) {
-    if (ui::IsEscapeOrEnter(static_cast<QKeyEvent*>(event)->key())) return true;
+      static_cast<QWidget*>(watched)->window() == this) {
+    // Ctrl+Tab and Ctrl+PageDown go to the next page, with Shift or PageUp to the previous one, wherever the focus is
+    // (the pages lie over the tab control, which would see these keys only on its tab row).
+    if (const int step = PageStep(*static_cast<QKeyEvent*>(event)); step != 0) {
+      const int count = tabs_->count();
+      if (tabs_->isEnabled() && count > 0) tabs_->setCurrentIndex((tabs_->currentIndex() + step + count) % count);
+      return true;
+    }
+    if (!insidePage(static_cast<QWidget*>(watched)) && ui::IsEscapeOrEnter(static_cast<QKeyEvent*>(event)->key()))
+      return true;
   }
   return QDialog::eventFilter(watched, event);
 }

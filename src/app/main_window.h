@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -149,6 +150,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   bool controlsEnabled_ = true;
   bool writeInFlight_ = false;
   bool eventDuringWrite_ = false;
+  QElapsedTimer writeEnded_;
   MouseState mouseState_ = MouseState::absent;
   // One per removal: an arrival's result that comes after a removal is dropped.
   int plugGeneration_ = 0;

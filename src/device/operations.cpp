@@ -83,7 +83,7 @@ ResetOutcome ResetMouse() {
   outcome.opened = EnsureOpen(outcome.accessDenied);
   if (!outcome.opened) return outcome;
   outcome.confirmed = FactoryReset() == kDone;
-  if (!outcome.confirmed) outcome.blockRead = ReadConfigBlockInto(outcome.block) == kDone;
+  outcome.blockRead = ReadConfigBlockInto(outcome.block) == kDone;
   outcome.gone = !outcome.confirmed && !outcome.blockRead && !MousePresent();
   return outcome;
 }

@@ -47,14 +47,14 @@ struct ResetOutcome {
   bool opened = false;
   bool accessDenied = false;
   bool confirmed = false;
-  // When the reset was not confirmed: the block read back from the mouse.
+  // The block read back from the mouse afterwards, confirmed or not.
   bool blockRead = false;
   ConfigBlock block{};
   bool gone = false;
 };
 
-// Opens the mouse when none is open, resets it to its factory settings and, when the mouse does not confirm, reads
-// back what it holds.
+// Opens the mouse when none is open, resets it to its factory settings and reads back what it holds: the factory
+// block keeps bytes of the mouse's own that no default can stand for.
 ResetOutcome ResetMouse();
 
 // Removal: closes the configuration interface and clears g_deviceFound.

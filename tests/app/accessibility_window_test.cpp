@@ -77,7 +77,7 @@ TEST_F(AccessibilityWindowTest, CtrlTabOnTheTabRowSwitchesPages) {
 // The pages are the window's children laid over the tab widget, not its children, so the tab widget never sees keys
 // pressed in a page; and Qt's tab widget has no Ctrl+PageDown or Ctrl+PageUp. Enable once the window handles these
 // keys itself.
-TEST_F(AccessibilityWindowTest, DISABLED_PageKeysSwitchPagesFromAnywhereInTheWindow) {
+TEST_F(AccessibilityWindowTest, PageKeysSwitchPagesFromAnywhereInTheWindow) {
   OpenActive();
   for (const bool onTabRow : {true, false}) {
     for (const PageKeyCase& c : {kCtrlTab, kCtrlShiftTab, kCtrlPageDown, kCtrlPageUp})

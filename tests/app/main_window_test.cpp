@@ -269,15 +269,18 @@ INSTANTIATE_TEST_SUITE_P(Write, ApplyAcknowledgementTest, ::testing::Values(fals
 TEST_F(MainWindowTest, FactoryResetShowsTheDefaults) {
   Open();
   EditPollingRate();
-  MouseConfig expected = g_config;
-  LoadDefaultConfig(expected);
 
   Find<QPushButton>("1039")->click();
   Settle();
 
   EXPECT_EQ(SentCommands(device::kCmdFactoryReset), 1);
   EXPECT_EQ(mouse.StoredBlock(), device::VirtualMouse::FactoryBlock());
-  EXPECT_EQ(g_config, expected);
+  // The settings are the defaults; the bytes no setting covers are the mouse's own, read back.
+  MouseConfig defaults;
+  LoadDefaultConfig(defaults);
+  EXPECT_EQ(g_config.pollingDivisor, defaults.pollingDivisor);
+  EXPECT_EQ(g_config.activeCpiLevel, defaults.activeCpiLevel);
+  EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
   EXPECT_FALSE(ConfigsDiffer());
   EXPECT_FALSE(Find("1043")->isEnabled());
 }

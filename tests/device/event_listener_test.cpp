@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -143,6 +144,21 @@ TEST_F(EventListenerTest, EndsWhenTheDeviceIsGoneAndStartsAgainAfterArrival) {
   mouse_.PressCpiButton();
   ASSERT_TRUE(collector_.WaitFor(1));
   EXPECT_EQ(collector_.events().front().first, 2);
+}
+
+// Qt's display connection and Xlib end a process through exit() when the desktop session goes away; a listener
+// still running then must not turn that into an abort.
+TEST(EventListenerExitTest, ExitWhileTheListenerRunsKeepsTheExitStatus) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static VirtualMouse mouse;
+        SetHidBackend(&mouse);
+        if (StartEventListener() != kListenerStarted) std::_Exit(1);
+        mouse.PressCpiButton();
+        std::exit(7);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(EventListenerTest, NoThreadWithoutAnOpenableEventCollection) {

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "device/hotplug.h"
 
 namespace qm4::device {
@@ -24,6 +27,44 @@ TEST(UdevHotplugSourceTest, StartsOrFailsCleanlyAndDrainsWithoutBlocking) {
   // Whatever hidraw nodes come and go on this machine, draining returns at once.
   for (const DeviceNotice& notice : source->TakeNotices())
     EXPECT_FALSE(notice.path.empty());
+}
+
+TEST(NoticeFromUeventTest, OnlyTheMousesHidrawNodesComingAndGoingMakeNotices) {
+  using Kind = DeviceNotice::Kind;
+  const std::string config = "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.1/0003:3A5C:0E41.0007/hidraw/hidraw3";
+  const std::string events = "/devices/pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.2/0003:3A5C:0E41.0008/hidraw/hidraw4";
+  struct Case {
+    const char* name;
+    const char* action;
+    std::string devpath;
+    const char* subsystem;
+    std::optional<Kind> expected;
+  };
+  const Case cases[] = {
+      {"configuration node added", "add", config, "hidraw", Kind::arrival},
+      {"event node added", "add", events, "hidraw", Kind::arrival},
+      {"configuration node removed", "remove", config, "hidraw", Kind::removal},
+      {"event node removed", "remove", events, "hidraw", Kind::removal},
+      {"changed", "change", config, "hidraw", std::nullopt},
+      {"bound", "bind", config, "hidraw", std::nullopt},
+      {"another device", "add", "/devices/usb1/1-3/1-3:1.0/0003:1D2E:0C07.000A/hidraw/hidraw5", "hidraw", std::nullopt},
+      {"our vendor, another product", "add", "/devices/usb1/1-3/0003:3A5C:0C07.000A/hidraw/hidraw5", "hidraw",
+       std::nullopt},
+      {"lower-case ids", "add", "/devices/usb1/1-2/0003:3a5c:0e41.0007/hidraw/hidraw3", "hidraw", std::nullopt},
+      {"ids only at the first character", "add", "3A5C0E41", "hidraw", std::nullopt},
+      {"no path", "add", "", "hidraw", std::nullopt},
+      {"another subsystem", "add", config, "input", std::nullopt},
+      {"no action", "", config, "hidraw", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<DeviceNotice> notice = NoticeFromUevent(c.action, c.devpath, c.subsystem);
+    ASSERT_EQ(notice.has_value(), c.expected.has_value());
+    if (notice) {
+      EXPECT_EQ(notice->kind, *c.expected);
+      EXPECT_EQ(notice->path, c.devpath);
+    }
+  }
 }
 
 }  // namespace

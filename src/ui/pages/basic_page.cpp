@@ -347,6 +347,8 @@ void CSensorDlg::StoreToConfig(MouseConfig& config) {
 }
 
 void CSensorDlg::EnableControls(bool enable) {
+  // The editor first, so that no focus moved by what follows commits a box.
+  editor_->EnableControls(enable);
   for (LevelRow& row : rows_) {
     row.radio->setChecked(false);
     row.radio->setEnabled(enable);
@@ -358,7 +360,6 @@ void CSensorDlg::EnableControls(bool enable) {
   rippleControl_->setEnabled(enable);
   // Enabling never re-enables a polling list that glass mode or a removal disabled; LoadFromConfig does that.
   if (pollingList_->isEnabledTo(this)) pollingList_->setEnabled(enable);
-  editor_->EnableControls(enable);
   PushPageValues();
 }
 

@@ -146,6 +146,7 @@ void CpiLevelEditor::StoreLevel(int level, MouseConfig& config) const {
 }
 
 void CpiLevelEditor::EnableControls(bool enable) {
+  focusCommits_ = enable;
   xySettings_->setEnabled(enable);
   for (const Row& row : rows_) {
     row.xSlider->setEnabled(enable);
@@ -284,6 +285,7 @@ void CpiLevelEditor::CommitCpiEdit(QLineEdit* box) {
 }
 
 void CpiLevelEditor::CommitOnFocusChange(QLineEdit* box) {
+  if (!focusCommits_) return;
   CommitCpiEdit(box);
   if (!xySettings_->isChecked()) {
     const BoxRef ref = FindBox(box);

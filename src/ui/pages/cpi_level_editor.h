@@ -97,6 +97,9 @@ class CpiLevelEditor final : public QObject {
   int xyMode_ = 0;
   // Depth of PushPageValues / PullPageValues in progress: box text changes are not handled meanwhile.
   int exchanging_ = 0;
+  // Off while the controls are off: the focus that leaves a box being disabled, or lands on one about to be, commits
+  // nothing.
+  bool focusCommits_ = true;
 };
 
 }  // namespace qm4::ui

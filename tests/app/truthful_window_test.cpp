@@ -1,0 +1,344 @@
+// Whatever fails, the window shows only what the mouse holds: every operation under every fault of the virtual
+// mouse, the mouse's own events around reads and writes, removals with pending edits, lost notices and notices
+// that arrive while a menu or a message box is open.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "app/app_fixture.h"
+#include "device/commands.h"
+#include "support/modal_helpers.h"
+
+namespace qm4::testing {
+namespace {
+
+const QString kConnected = QStringLiteral("Mouse connected.");
+const QString kNotRead = QStringLiteral("The mouse's settings could not be read.");
+const QString kUncertain =
+    QStringLiteral("The reset was not confirmed and the mouse's settings could not be read back.");
+
+class TruthfulWindowTest : public AppTest {
+ protected:
+  bool ControlsOn() { return Find("1060")->isEnabled(); }
+  bool ApplyOn() { return Find("1043")->isEnabled(); }
+
+  // The window's promise: controls on and "APPLY" off means both copies are what the mouse holds, and the status
+  // says what is true.
+  void ExpectTruthful(const std::string& what) {
+    SCOPED_TRACE(what);
+    const MouseConfig held = Decoded(mouse.StoredBlock());
+    if (ControlsOn() && !ApplyOn()) {
+      EXPECT_EQ(g_config, held);
+      EXPECT_EQ(g_appliedConfig, held);
+    }
+    const QString status = window->StatusText();
+    if (ControlsOn()) {
+      EXPECT_TRUE(status == kConnected || status == kUncertain) << status.toStdString();
+    } else {
+      EXPECT_NE(status, kConnected);
+    }
+    if (status == kUncertain) {
+      EXPECT_TRUE(ApplyOn());
+    }
+  }
+
+  void EditPollingRate() {
+    g_config.pollingDivisor = g_config.pollingDivisor == 8 ? 16 : 8;
+    UpdateApplyState();
+  }
+};
+
+struct Fault {
+  const char* name;
+  std::function<void(device::VirtualMouse&)> arm;
+};
+
+const Fault kFaults[] = {
+    {"none", [](device::VirtualMouse&) {}},
+    {"one transient failure", [](device::VirtualMouse& m) { m.FailNextCalls(1, device::HidResult::transient); }},
+    {"four transient failures", [](device::VirtualMouse& m) { m.FailNextCalls(4, device::HidResult::transient); }},
+    {"busy for three polls", [](device::VirtualMouse& m) { m.SetBusyPolls(3); }},
+    {"busy for twelve polls", [](device::VirtualMouse& m) { m.SetBusyPolls(12); }},
+    {"stuck busy", [](device::VirtualMouse& m) { m.SetStuckBusy(true); }},
+    {"refused write", [](device::VirtualMouse& m) { m.SetRefuseWrite(true); }},
+    {"hard failures", [](device::VirtualMouse& m) { m.FailNextCalls(1000, device::HidResult::failed); }},
+    {"one hard failure", [](device::VirtualMouse& m) { m.FailNextCalls(1, device::HidResult::failed); }},
+};
+
+struct Operation {
+  const char* name;
+  std::function<void()> run;
+};
+
+TEST_F(TruthfulWindowTest, EveryOperationUnderEveryFaultShowsOnlyWhatTheMouseHolds) {
+  const Operation operations[] = {
+      {"start-up", [this] { Open(); }},
+      {"arrival", [] {}},  // armed between unplug and plug, below
+      {"apply",
+       [this] {
+         EditPollingRate();
+         Find<QPushButton>("1043")->click();
+         Settle();
+       }},
+      {"level switch",
+       [this] {
+         window->basicPage()->findChild<QRadioButton*>(QStringLiteral("1062"))->click();
+         Settle();
+       }},
+      {"factory reset",
+       [this] {
+         Find<QPushButton>("1039")->click();
+         Settle();
+       }},
+  };
+  for (const Operation& operation : operations) {
+    for (const Fault& fault : kFaults) {
+      const std::string what = std::string(operation.name) + " / " + fault.name;
+      SCOPED_TRACE(what);
+      TearDown();
+      SetUp();
+      const bool startUp = std::string(operation.name) == "start-up";
+      if (!startUp) Open();
+      if (std::string(operation.name) == "arrival") {
+        // Armed once the mouse is back, before its arrival is read.
+        mouse.Unplug();
+        DeliverNotices();
+        mouse.Plug();
+        fault.arm(mouse);
+        DeliverNotices();
+      } else {
+        fault.arm(mouse);
+        operation.run();
+      }
+      ExpectTruthful(what);
+      // Once the fault is gone, the window gets back to the mouse's settings.
+      mouse.SetStuckBusy(false);
+      mouse.SetRefuseWrite(false);
+      mouse.FailNextCalls(0, device::HidResult::failed);
+      if (Find("readAgain")->isVisibleTo(window.get())) {
+        Find<QPushButton>("readAgain")->click();
+        Settle();
+        EXPECT_TRUE(ControlsOn());
+        ExpectTruthful(what + " / read again");
+      }
+    }
+  }
+}
+
+TEST_F(TruthfulWindowTest, StartUpMakesFiveAttemptsAndNeverOffersDefaults) {
+  // The device information fails once: a second attempt reads it, as an arrival would.
+  mouse.FailNextCalls(1, device::HidResult::failed);
+  Open();
+  EXPECT_TRUE(ControlsOn());
+  EXPECT_EQ(Find<QLabel>("1027")->text(), "V1.05");
+  window.reset();
+
+  // The block stays unreadable: the defaults are never offered as the mouse's settings.
+  ResetProgramState();
+  device::SetHidBackend(&mouse);
+  device::SetSleeper(&hookedSleeper);
+  mouse.SetStuckBusy(true);
+  mouse.ClearFrames();
+  Open();
+  EXPECT_FALSE(ControlsOn());
+  EXPECT_FALSE(ApplyOn());
+  EXPECT_EQ(window->StatusText(), kNotRead);
+  EXPECT_EQ(SentCommands(device::kCmdReadBlock), 5);
+
+  mouse.SetStuckBusy(false);
+  Find<QPushButton>("readAgain")->click();
+  Settle();
+  EXPECT_TRUE(ControlsOn());
+  EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
+}
+
+TEST_F(TruthfulWindowTest, AnArrivalThatCannotOpenRunsOnceAndEnablesNothing) {
+  for (const device::OpenError error : {device::OpenError::failed, device::OpenError::accessDenied}) {
+    MessageBoxAnswerer answerer;
+    OpenWithoutMouse();
+    mouse.SetOpenError(error);
+    sleeper.clear();
+    mouse.Plug();  // one notice per hidraw node
+    DeliverNotices();
+    const std::vector<int> sleeps = sleeper.sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 900), 1);
+    EXPECT_TRUE(mouse.Frames().empty());
+    EXPECT_FALSE(ControlsOn());
+    mouse.SetOpenError(device::OpenError::none);
+    window.reset();
+    ResetProgramState();
+    device::SetHidBackend(&mouse);
+    device::SetSleeper(&hookedSleeper);
+  }
+}
+
+TEST_F(TruthfulWindowTest, AnUnconfirmedResetWithoutReadBackSaysTheWindowCannotKnow) {
+  Open();
+  mouse.FailNextCalls(1000, device::HidResult::failed);
+  Find<QPushButton>("1039")->click();
+  Settle();
+  EXPECT_EQ(window->StatusText(), kUncertain);
+  EXPECT_TRUE(ApplyOn());  // the user can write what the window shows
+  EXPECT_TRUE(Find("readAgain")->isVisibleTo(window.get()));
+
+  mouse.FailNextCalls(0, device::HidResult::failed);
+  Find<QPushButton>("1043")->click();
+  Settle();
+  EXPECT_EQ(window->StatusText(), kConnected);
+  EXPECT_EQ(Decoded(mouse.StoredBlock()), g_config);
+  EXPECT_FALSE(ApplyOn());
+}
+
+TEST_F(TruthfulWindowTest, TheMousesOwnButtonDuringAReadOrAWriteIsShown) {
+  // Pressed while the start-up read waits for the block: the listener is already open, so the press is seen.
+  hookedSleeper.onSleep = [this, pressed = false](int ms) mutable {
+    if (ms == 80 && !pressed) {
+      pressed = true;
+      mouse.PressCpiButton();
+    }
+  };
+  Open();
+  ASSERT_TRUE(WaitUntil([this] { return g_config.activeCpiLevel == Decoded(mouse.StoredBlock()).activeCpiLevel; }));
+  Settle();
+  EXPECT_EQ(g_appliedConfig, Decoded(mouse.StoredBlock()));
+
+  // Pressed while "APPLY" writes: the write puts the old level back, and the window reads back what the mouse holds.
+  EditPollingRate();
+  hookedSleeper.onSleep = [this, pressed = false](int ms) mutable {
+    if (ms == 300 && !pressed) {
+      pressed = true;
+      mouse.PressCpiButton();
+    }
+  };
+  Find<QPushButton>("1043")->click();
+  // The event may come while the write runs or just after it: either way the block is read back.
+  ASSERT_TRUE(WaitUntil([this] { return SentCommands(device::kCmdReadBlock) >= 2 && window->Idle(); }));
+  EXPECT_EQ(g_appliedConfig, Decoded(mouse.StoredBlock()));
+  EXPECT_EQ(g_config.activeCpiLevel, g_appliedConfig.activeCpiLevel);
+  EXPECT_FALSE(ApplyOn());
+}
+
+TEST_F(TruthfulWindowTest, ARemovalCommitsNothingAndLeavesApplyOff) {
+  Open();
+  window->show();
+  Activate(window.get());
+  const MouseConfig applied = g_appliedConfig;
+  // Linked mode: Enter in level 3's X box commits X and shows the value in the Y box, which g_config does not hold.
+  QLineEdit* xBox = window->basicPage()->findChild<QLineEdit*>(QStringLiteral("1022"));
+  QLineEdit* yBox = window->basicPage()->findChild<QLineEdit*>(QStringLiteral("1027"));
+  xBox->setFocus();
+  xBox->selectAll();
+  QTest::keyClicks(xBox, QStringLiteral("2500"));
+  QTest::keyClick(xBox, Qt::Key_Return);
+  const MouseConfig edited = g_config;
+  ASSERT_EQ(yBox->text(), "2500");
+  ASSERT_NE(g_config.cpi[2].y, 2500);
+
+  mouse.Unplug();
+  DeliverNotices();
+
+  EXPECT_EQ(g_config, edited);
+  EXPECT_EQ(g_config.cpi[2].y, applied.cpi[2].y);
+  EXPECT_EQ(g_appliedConfig, applied);
+  EXPECT_FALSE(ApplyOn());
+}
+
+// A notice source that cannot start, as when udev is missing in a sandbox.
+class DeadHotplug final : public device::HotplugSource {
+ public:
+  bool Start() override { return false; }
+  int fd() const override { return -1; }
+  std::vector<device::DeviceNotice> TakeNotices() override { return {}; }
+};
+
+TEST_F(TruthfulWindowTest, WithoutNoticesAFailedTransferIsARemovalAndReadAgainFindsTheMouse) {
+  MessageBoxAnswerer answerer;
+  DeadHotplug hotplug;
+  window = std::make_unique<app::CUpdaterDlg>(&hotplug);
+  Settle();
+  ASSERT_TRUE(ControlsOn());
+
+  mouse.Unplug();  // nobody tells the window
+  EditPollingRate();
+  Find<QPushButton>("1043")->click();
+  Settle();
+
+  EXPECT_FALSE(ControlsOn());
+  EXPECT_EQ(device::g_deviceFound, 0);
+  EXPECT_TRUE(window->StatusText().contains("Plug-in detection is unavailable"));
+  ASSERT_TRUE(Find("readAgain")->isVisibleTo(window.get()));
+
+  mouse.Plug();
+  Find<QPushButton>("readAgain")->click();
+  Settle();
+  EXPECT_TRUE(ControlsOn());
+  EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
+}
+
+TEST_F(TruthfulWindowTest, ALostNoticeMakesTheWindowLookForTheMouse) {
+  Open();
+  mouse.Unplug();
+  (void)mouse.hotplug().TakeNotices();  // the removal notices are lost
+  window->HandleDeviceNotice({device::DeviceNotice::Kind::rescan, {}});
+  Settle();
+  EXPECT_FALSE(ControlsOn());
+
+  mouse.Plug();
+  (void)mouse.hotplug().TakeNotices();
+  window->HandleDeviceNotice({device::DeviceNotice::Kind::rescan, {}});
+  Settle();
+  EXPECT_TRUE(ControlsOn());
+}
+
+TEST_F(TruthfulWindowTest, NoticesDuringAMenuOrAMessageBoxAreHandledAfterItClosesOnce) {
+  Open();
+  int removalsSeen = 0;
+  bool disabledWhileOpen = false;
+  // A menu of the Button Mapping page is open while the mouse is unplugged.
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    mouse.Unplug();
+    for (int i = 0; i < 20; ++i)
+      QCoreApplication::processEvents();
+    disabledWhileOpen = !ControlsOn();
+    menu->close();
+  });
+  Find<QTabWidget>("1060")->setCurrentIndex(3);
+  window->buttonMappingPage()->findChild<QPushButton*>(QStringLiteral("1044"))->click();
+  Settle();
+  EXPECT_FALSE(disabledWhileOpen);
+  EXPECT_FALSE(ControlsOn());
+  ++removalsSeen;
+
+  // A message box is open while the mouse comes back.
+  QTimer::singleShot(0, [&] {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Ok, window.get());
+    QTimer::singleShot(0, [&] {
+      mouse.Plug();
+      for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+      EXPECT_FALSE(ControlsOn());
+      box.button(QMessageBox::Ok)->click();
+    });
+    box.exec();
+  });
+  QCoreApplication::processEvents();
+  for (int i = 0; i < 5; ++i)
+    DeliverNotices();
+  EXPECT_TRUE(ControlsOn());
+  EXPECT_EQ(SentCommands(device::kCmdReadBlock), 2);  // start-up and one arrival
+  EXPECT_EQ(removalsSeen, 1);
+}
+
+}  // namespace
+}  // namespace qm4::testing
