@@ -1,6 +1,7 @@
 // The main window: start-up, "APPLY", "Factory Reset", arrival and removal of the mouse, and the mouse's own events.
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -210,9 +211,17 @@ QString CUpdaterDlg::StatusText() const {
   return status_->text();
 }
 
+void CUpdaterDlg::SetStatus(const QString& text) {
+  if (status_->text() == text) return;
+  status_->setText(text);
+  // The label's spoken name is its text; a screen reader hears the change without moving the focus there.
+  QAccessibleEvent changed(status_, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
 void CUpdaterDlg::BeginOperation(const QString& status) {
   if (operations_++ == 0) setCursor(Qt::BusyCursor);
-  status_->setText(status);
+  SetStatus(status);
   readAgain_->hide();
 }
 
@@ -237,7 +246,7 @@ void CUpdaterDlg::ShowIdleStatus() {
   } else {
     text = QStringLiteral("Mouse connected.");
   }
-  status_->setText(text);
+  SetStatus(text);
   // Offered whenever the window cannot show the mouse's settings and reading again might help.
   readAgain_->setVisible(
       operations_ == 0 &&

@@ -135,6 +135,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void BeginOperation(const QString& status);
   void EndOperation();
   void ShowIdleStatus();
+  // Sets the status line and tells assistive technology that it changed.
+  void SetStatus(const QString& text);
 
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;

@@ -1,12 +1,16 @@
 // The main window from the keyboard: switching pages with the tab widget's keys, wherever the focus is.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/app_fixture.h"
 #include "ui/pages/advanced_sensor_page.h"
@@ -83,6 +87,17 @@ TEST_F(AccessibilityWindowTest, PageKeysSwitchPagesFromAnywhereInTheWindow) {
     for (const PageKeyCase& c : {kCtrlTab, kCtrlShiftTab, kCtrlPageDown, kCtrlPageUp})
       ExpectPageKeySwitches(c, onTabRow);
   }
+}
+
+// The status line speaks as its text, and the button that reads the mouse again is named by its caption.
+TEST_F(AccessibilityWindowTest, TheStatusLineIsNamedByItsText) {
+  Open();
+  QAccessibleInterface* status = QAccessible::queryAccessibleInterface(Find("status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->text(QAccessible::Name), QStringLiteral("Mouse connected."));
+  QAccessibleInterface* readAgain = QAccessible::queryAccessibleInterface(Find("readAgain"));
+  ASSERT_NE(readAgain, nullptr);
+  EXPECT_EQ(readAgain->text(QAccessible::Name), QStringLiteral("Read Again"));
 }
 
 }  // namespace
