@@ -1,0 +1,60 @@
+// Profile files: every setting of a MouseConfig as JSON, by name and in a person's units, with the bytes that no
+// setting names kept as hex, so that a profile written and read back gives the same field bytes of the block.
+// The format is described in docs/profile-format.md.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/button_functions.h"
+#include "config/mouse_config.h"
+
+namespace qm4 {
+
+inline constexpr std::string_view kProfileFormat = "qm4-profile";
+inline constexpr int kProfileVersion = 1;
+
+// Why a profile or an assignment was refused: the dotted key it concerns (empty for broken JSON) and what is wrong.
+struct ProfileRefusal {
+  std::string key;
+  std::string reason;
+  // "key: reason", or the reason alone when no key applies.
+  std::string Text() const;
+  friend bool operator==(const ProfileRefusal&, const ProfileRefusal&) = default;
+};
+
+// The profile of config as JSON text, indented by two spaces, ending in a newline. Every field is written.
+std::string ExportProfile(const MouseConfig& config);
+
+// Validates the whole text and only then applies it onto config; settings the text leaves out keep config's values.
+// Refuses broken JSON (with its line), an unknown key, a wrong type, a value out of range (never clamped), a missing
+// or foreign format and a newer version. On refusal config is unchanged.
+std::optional<ProfileRefusal> ImportProfile(std::string_view text, MouseConfig& config);
+
+// Every setting of config as a dotted key and its value as text, in profile order, for example
+// {"cpi_levels.2.x", "800"} or {"buttons.left.function", "mouse:Left"}. List entries are counted from 1.
+std::vector<std::pair<std::string, std::string>> ProfileSettings(const MouseConfig& config);
+
+// One change by dotted key, with the value as a person types it: JSON ("1000", "true", "1.2", "[...]") or, when it is
+// not JSON, a string ("key:Ctrl+C", "0x5B").
+struct ProfileAssignment {
+  std::string key;
+  std::string value;
+};
+
+// Applies the assignments to config's profile and validates the result as a whole, as an import does. On refusal
+// config is unchanged.
+std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments,
+                                                   MouseConfig& config);
+
+// How a profile writes a button function: "mouse:Left", "key:Ctrl+Shift+A", "fixed-cpi:800x800", "raw:..." and so on.
+std::string ProfileFunctionText(const ButtonFunction& function);
+// The function a profile text stands for (kind and names compared without regard to case); on failure the reason
+// is stored in *why when given.
+std::optional<ButtonFunction> ParseProfileFunction(std::string_view text, std::string* why = nullptr);
+
+}  // namespace qm4
