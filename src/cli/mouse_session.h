@@ -1,0 +1,81 @@
+// One command's use of the mouse: which mouse (real, virtual or a test's), the cross-process lock, and the reads and
+// writes with their failures turned into exit codes.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "config/mouse_config.h"
+#include "device/commands.h"
+#include "device/hid_backend.h"
+#include "device/process_lock.h"
+#include "device/sleeper.h"
+
+namespace qm4::device {
+class VirtualMouse;
+}
+
+namespace qm4::cli {
+
+// A command that cannot go on: the exit code and the message for standard error.
+struct CommandError : std::runtime_error {
+  CommandError(int code, const std::string& message) : std::runtime_error(message), exitCode(code) {}
+  int exitCode;
+};
+
+// Which mouse a command runs on.
+struct MouseChoice {
+  bool virtualMouse = false;
+  std::string virtualFile;                // with virtualMouse: the stored block's file; empty for a fresh mouse
+  device::HidBackend* backend = nullptr;  // a test's mouse, when not virtual
+};
+
+// Installs the chosen mouse as the device layer's backend for its lifetime, and returns the device layer to its
+// program-start state when destroyed.
+class MouseSession {
+ public:
+  // Loads the virtual mouse's file, creating it with the factory contents when missing. Throws CommandError.
+  explicit MouseSession(const MouseChoice& choice);
+  ~MouseSession();
+  MouseSession(const MouseSession&) = delete;
+  MouseSession& operator=(const MouseSession&) = delete;
+
+  // Takes the cross-process lock (the real mouse only) and opens the configuration interface; exit code 2 when
+  // the mouse is absent or closed to this user. The lock is held until the session ends.
+  void Open();
+  // The path of the configuration interface (a hidraw node for the real mouse).
+  std::string InterfacePath();
+  device::DeviceInfo ReadInfo();
+  ConfigBlock ReadBlock();
+  // Writes config with the window's three attempts, reads the block back and compares; exit code 3 on any failure.
+  void WriteAndVerify(const MouseConfig& config);
+  void FactoryReset();
+
+  // True when no real mouse is used.
+  bool Virtual() const { return virtualMouse_ != nullptr; }
+  // The virtual mouse's file ("" when none).
+  const std::string& VirtualFile() const { return virtualFile_; }
+  // Saves the virtual mouse's block to its file when it changed. Throws CommandError.
+  void SaveVirtualFile();
+  // Why a collection of the mouse could not be opened, for the listener, which reports no reason of its own.
+  [[noreturn]] void ThrowNotOpened(bool accessDenied) const;
+  // True when the backend lists the mouse at all.
+  bool MouseListed();
+
+ private:
+  std::unique_ptr<device::HidBackend> hidapi_;
+  std::unique_ptr<device::VirtualMouse> virtualMouse_;
+  std::unique_ptr<device::Sleeper> noWaits_;
+  std::unique_ptr<device::ProcessLock> lock_;
+  std::string virtualFile_;
+  ConfigBlock savedBlock_{};
+  bool real_ = false;
+};
+
+// Why the mouse could not be opened: the message of exit code 2.
+std::string NotFoundText();
+std::string AccessDeniedText();
+
+}  // namespace qm4::cli

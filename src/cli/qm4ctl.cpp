@@ -1,0 +1,399 @@
+// qm4ctl's commands and their arguments (CLI11), on top of MouseSession and the profile codec.
+#include "cli/qm4ctl.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/mouse_session.h"
+#include "config/profile.h"
+#include "device/event_listener.h"
+
+namespace qm4::cli {
+
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+
+// The write end of the pipe that ends a watch; -1 while none runs.
+std::atomic<int> g_watchStopFd{-1};
+
+struct Options {
+  MouseChoice mouse;
+  bool json = false;
+  bool dryRun = false;
+  std::vector<std::string> assignments;
+  std::string file;
+};
+
+std::string SettingValue(const MouseConfig& config, std::string_view key) {
+  for (const auto& [k, value] : ProfileSettings(config)) {
+    if (k == key) return value;
+  }
+  return {};
+}
+
+void PrintAligned(std::ostream& out, const Settings& settings) {
+  std::size_t width = 0;
+  for (const auto& setting : settings)
+    width = std::max(width, setting.first.size());
+  for (const auto& [key, value] : settings)
+    out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
+}
+
+// The settings that differ, as "key: old -> new" lines; a key only one side lists shows "(none)" on the other.
+std::vector<std::string> Changes(const Settings& before, const Settings& after) {
+  std::map<std::string, std::string> old(before.begin(), before.end());
+  std::vector<std::string> lines;
+  for (const auto& [key, value] : after) {
+    const auto it = old.find(key);
+    const std::string was = it == old.end() ? "(none)" : it->second;
+    if (it != old.end()) old.erase(it);
+    if (was != value) lines.push_back(key + ": " + was + " -> " + value);
+  }
+  for (const auto& [key, value] : before) {
+    if (old.count(key)) lines.push_back(key + ": " + value + " -> (none)");
+  }
+  return lines;
+}
+
+std::string FirmwareText(std::uint16_t version) {
+  // The version carries decimal digits in hex form (0x0105 is 1.05); a letter ends the number, as in the window.
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(version));
+  unsigned value = 0;
+  for (const char* p = digits; *p >= '0' && *p <= '9'; ++p)
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", value / 100.0);
+  return text;
+}
+
+MouseConfig ReadConfig(MouseSession& session) {
+  const ConfigBlock block = session.ReadBlock();
+  MouseConfig config;
+  DecodeConfigFrom(block, config);
+  return config;
+}
+
+// Shows what changes, then (unless a dry run) writes the whole block once and checks it.
+void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig& after, bool dryRun,
+            const Environment& env) {
+  const std::vector<std::string> changes = Changes(ProfileSettings(before), ProfileSettings(after));
+  if (changes.empty()) {
+    env.out << "nothing to change: the mouse already holds these settings\n";
+    return;
+  }
+  for (const std::string& line : changes)
+    env.out << line << '\n';
+  if (dryRun) {
+    env.out << "dry run: nothing written\n";
+    return;
+  }
+  session.WriteAndVerify(after);
+  env.out << "written and read back: the mouse holds the new settings\n";
+}
+
+std::string ReadInput(const std::string& file, const Environment& env) {
+  if (file == "-") return std::string(std::istreambuf_iterator<char>(env.in), std::istreambuf_iterator<char>());
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw CommandError(kExitUsage, "cannot read " + file);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Info(MouseSession& session, const Environment& env) {
+  session.Open();
+  const device::DeviceInfo info = session.ReadInfo();
+  Settings lines = {{"firmware", FirmwareText(info.firmwareVersion())}, {"path", session.InterfacePath()}};
+  if (session.Virtual()) {
+    lines.emplace_back("virtual", session.VirtualFile().empty() ? "(in memory)" : session.VirtualFile());
+  }
+  PrintAligned(env.out, lines);
+}
+
+void Show(MouseSession& session, const Options& options, const Environment& env) {
+  session.Open();
+  const MouseConfig config = ReadConfig(session);
+  if (options.json) {
+    env.out << ExportProfile(config);
+  } else {
+    PrintAligned(env.out, ProfileSettings(config));
+  }
+}
+
+void Set(MouseSession& session, const Options& options, const Environment& env) {
+  std::vector<ProfileAssignment> assignments;
+  for (const std::string& text : options.assignments) {
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      throw CommandError(kExitUsage, "\"" + text + "\" is not KEY=VALUE (see `qm4ctl show` for the keys)");
+    }
+    assignments.push_back({text.substr(0, equals), text.substr(equals + 1)});
+  }
+  session.Open();
+  const MouseConfig before = ReadConfig(session);
+  MouseConfig after = before;
+  if (const std::optional<ProfileRefusal> refusal = ApplyProfileSettings(assignments, after)) {
+    throw CommandError(kExitUsage, refusal->Text() + "; nothing written");
+  }
+  Commit(session, before, after, options.dryRun, env);
+}
+
+void Export(MouseSession& session, const Options& options, const Environment& env) {
+  session.Open();
+  const std::string text = ExportProfile(ReadConfig(session));
+  if (options.file == "-") {
+    env.out << text;
+    return;
+  }
+  std::ofstream out(options.file, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw CommandError(kExitUsage, "cannot write " + options.file);
+  env.out << "profile saved to " << options.file << '\n';
+}
+
+void Import(MouseSession& session, const Options& options, const Environment& env) {
+  const std::string text = ReadInput(options.file, env);
+  session.Open();
+  const MouseConfig before = ReadConfig(session);
+  MouseConfig after = before;
+  if (const std::optional<ProfileRefusal> refusal = ImportProfile(text, after)) {
+    const std::string name = options.file == "-" ? "standard input" : options.file;
+    throw CommandError(kExitUsage, name + ": " + refusal->Text() + "; nothing written");
+  }
+  Commit(session, before, after, options.dryRun, env);
+}
+
+void Reset(MouseSession& session, const Environment& env) {
+  session.Open();
+  session.FactoryReset();
+  env.out << "factory settings restored\n";
+}
+
+// Blocks SIGINT and SIGTERM for one scope, so a thread started meanwhile never receives them.
+class BlockStopSignals {
+ public:
+  BlockStopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~BlockStopSignals() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  BlockStopSignals(const BlockStopSignals&) = delete;
+  BlockStopSignals& operator=(const BlockStopSignals&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+// SIGINT and SIGTERM end the watch for the scope of one watch; the previous handlers come back afterwards.
+class StopOnSignals {
+ public:
+  StopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { RequestWatchStop(); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &oldInt_);
+    sigaction(SIGTERM, &action, &oldTerm_);
+  }
+  ~StopOnSignals() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGTERM, &oldTerm_, nullptr);
+  }
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+ private:
+  struct sigaction oldInt_ {};
+  struct sigaction oldTerm_ {};
+};
+
+// The pipe a stop request writes to; the watch waits on its read end.
+class StopPipe {
+ public:
+  StopPipe() {
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) throw CommandError(kExitUsage, "cannot create a pipe");
+    g_watchStopFd = fds_[1];
+  }
+  ~StopPipe() {
+    g_watchStopFd = -1;
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  StopPipe(const StopPipe&) = delete;
+  StopPipe& operator=(const StopPipe&) = delete;
+  int readFd() const { return fds_[0]; }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+void Watch(MouseSession& session, const Options& options, const Environment& env) {
+  std::mutex outMutex;
+  device::SetEventDispatcher([&](std::uint8_t code, std::uint8_t payload) {
+    MouseConfig event{};
+    std::string key;
+    if (code == device::kEventActiveLevel) {
+      key = "active_cpi_level";
+      event.activeCpiLevel = payload;
+    } else if (code == device::kEventPollingRate) {
+      key = "polling_rate_hz";
+      event.pollingDivisor = payload;
+    } else {
+      return;
+    }
+    const std::string value = SettingValue(event, key);
+    std::lock_guard lock(outMutex);
+    if (options.json) {
+      nlohmann::json parsed = nlohmann::json::parse(value, nullptr, false);
+      nlohmann::json line = nlohmann::json::object();
+      line[key] = parsed.is_discarded() ? nlohmann::json(value) : parsed;
+      env.out << line.dump() << std::endl;
+    } else {
+      env.out << key << "  " << value << std::endl;
+    }
+  });
+
+  StopPipe stop;
+  StopOnSignals handlers;
+  int started = 0;
+  {
+    BlockStopSignals blocked;  // the listener thread inherits the blocked set
+    started = device::StartEventListener();
+  }
+  if (started != device::kListenerStarted) {
+    if (!session.MouseListed()) session.ThrowNotOpened(false);
+    throw CommandError(kExitNoMouse, "cannot open the mouse's event interface; " + AccessDeniedText());
+  }
+  env.err << "watching the mouse's own level and polling-rate changes; Ctrl+C ends" << std::endl;
+
+  pollfd wait{stop.readFd(), POLLIN, 0};
+  while (true) {
+    wait.revents = 0;
+    if (poll(&wait, 1, 200) > 0) break;
+    // The listener ends by itself only when its device is gone.
+    if (!device::EventListenerRunning()) throw CommandError(kExitNoMouse, "the mouse was unplugged");
+  }
+  device::StopEventListener();
+}
+
+// Shows the flag with an optional value as "--virtual[=FILE]" rather than with CLI11's empty default "{}".
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    if (const std::size_t braces = name.find("{}"); braces != std::string::npos) name.replace(braces, 2, "[=FILE]");
+    return name;
+  }
+};
+
+int RunCommand(const std::string& command, const Options& options, const Environment& env) {
+  MouseSession session(options.mouse);
+  int code = kExitOk;
+  try {
+    if (command == "info") Info(session, env);
+    if (command == "show") Show(session, options, env);
+    if (command == "set") Set(session, options, env);
+    if (command == "export") Export(session, options, env);
+    if (command == "import") Import(session, options, env);
+    if (command == "reset") Reset(session, env);
+    if (command == "watch") Watch(session, options, env);
+  } catch (const CommandError& error) {
+    env.err << "qm4ctl: " << error.what() << std::endl;
+    code = error.exitCode;
+  }
+  // Whatever happened, the virtual mouse keeps what it now holds.
+  try {
+    session.SaveVirtualFile();
+  } catch (const CommandError& error) {
+    env.err << "qm4ctl: " << error.what() << std::endl;
+    if (code == kExitOk) code = error.exitCode;
+  }
+  return code;
+}
+
+}  // namespace
+
+void RequestWatchStop() {
+  const int fd = g_watchStopFd.load();
+  if (fd < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+}
+
+int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
+  CLI::App app("Reads and changes the settings of the Tarnwell QM4 mouse.", "qm4ctl");
+  app.set_version_flag("--version", "qm4ctl " QM4CTL_VERSION, "Print the version and exit");
+  app.set_help_flag("-h,--help", "Print this help and exit");
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.require_subcommand(1);
+  app.fallthrough();
+  app.footer(
+      "Exit status: 0 success; 1 bad usage or input; 2 mouse absent or not openable; 3 the mouse refused a command "
+      "or holds other settings than were written.\nSee qm4ctl(1) and docs/profile-format.md.");
+
+  Options options;
+  options.mouse.backend = env.backend;
+  std::string virtualFile;
+  CLI::Option* virtualOption =
+      app.add_flag("--virtual{}", virtualFile,
+                   "Run on the built-in virtual mouse; with =FILE its 1024 stored bytes are loaded from FILE "
+                   "(created with the factory contents when missing) and saved back after the command");
+
+  CLI::App* info = app.add_subcommand("info", "Show the firmware version and the hidraw path");
+  CLI::App* show = app.add_subcommand("show", "Show every setting, as aligned text or as the profile JSON");
+  show->add_flag("--json", options.json, "Print the profile JSON instead");
+  CLI::App* set = app.add_subcommand("set", "Change settings by profile key, e.g. cpi_levels.2.x=1200");
+  set->add_option("KEY=VALUE", options.assignments, "Profile keys (dotted paths into lists) and values")
+      ->required();
+  set->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
+  CLI::App* exportCommand = app.add_subcommand("export", "Write the mouse's settings as a profile");
+  exportCommand->add_option("FILE", options.file, "The profile file; - is standard output")->required();
+  CLI::App* importCommand = app.add_subcommand("import", "Write a profile to the mouse");
+  importCommand->add_option("FILE", options.file, "The profile file; - is standard input")->required();
+  importCommand->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
+  CLI::App* reset = app.add_subcommand("reset", "Restore the factory settings");
+  CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
+  watch->add_flag("--json", options.json, "Print one JSON object per line");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error, env.out, env.err);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  options.mouse.virtualMouse = virtualOption->count() > 0;
+  options.mouse.virtualFile = virtualFile;
+  for (CLI::App* command : {info, show, set, exportCommand, importCommand, reset, watch}) {
+    if (command->parsed()) {
+      try {
+        return RunCommand(command->get_name(), options, env);
+      } catch (const CommandError& error) {
+        env.err << "qm4ctl: " << error.what() << std::endl;
+        return error.exitCode;
+      }
+    }
+  }
+  return kExitUsage;
+}
+
+}  // namespace qm4::cli
