@@ -145,7 +145,8 @@ void MouseSession::WriteAndVerify(const MouseConfig& config) {
   const auto wanted = ProfileSettings(config);
   const auto got = ProfileSettings(held);
   for (std::size_t i = 0; i < wanted.size() && i < got.size(); ++i) {
-    if (wanted[i] != got[i]) differences += "\n  " + wanted[i].first + ": wrote " + wanted[i].second + ", holds " + got[i].second;
+    if (wanted[i] != got[i])
+      differences += "\n  " + wanted[i].first + ": wrote " + wanted[i].second + ", holds " + got[i].second;
   }
   throw CommandError(3, "the mouse holds other settings than were written:" + differences);
 }

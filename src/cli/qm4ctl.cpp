@@ -362,8 +362,7 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   CLI::App* show = app.add_subcommand("show", "Show every setting, as aligned text or as the profile JSON");
   show->add_flag("--json", options.json, "Print the profile JSON instead");
   CLI::App* set = app.add_subcommand("set", "Change settings by profile key, e.g. cpi_levels.2.x=1200");
-  set->add_option("KEY=VALUE", options.assignments, "Profile keys (dotted paths into lists) and values")
-      ->required();
+  set->add_option("KEY=VALUE", options.assignments, "Profile keys (dotted paths into lists) and values")->required();
   set->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
   CLI::App* exportCommand = app.add_subcommand("export", "Write the mouse's settings as a profile");
   exportCommand->add_option("FILE", options.file, "The profile file; - is standard output")->required();

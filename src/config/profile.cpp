@@ -44,9 +44,8 @@ char Lower(char c) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return Lower(x) == Lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
 }
 
 bool StartsWithText(std::string_view text, std::string_view prefix) {
@@ -327,8 +326,8 @@ constexpr Setting kTailSettings[] = {
     Byte<&MouseConfig::multiclickAck>("multiclick_acknowledged", &Always<kTruthMap>),
 };
 
-constexpr std::string_view kSlotNames[kButtonSlotCount] = {"left",  "right",    "middle",   "forward",
-                                                           "back",  "extra",    "wheel_up", "wheel_down"};
+constexpr std::string_view kSlotNames[kButtonSlotCount] = {"left", "right", "middle",   "forward",
+                                                           "back", "extra", "wheel_up", "wheel_down"};
 
 // Only the two main buttons have switch modes.
 const ValueMap& FilterMap(int slot) {
@@ -444,8 +443,7 @@ void ImportButtons(const Json& root, MouseConfig& config) {
     if (const Json* function = Find(*entry, "function")) {
       if (!function->is_string()) Refuse(path + ".function", "expected a function as text, got " + KindOf(*function));
       std::string why;
-      const std::optional<ButtonFunction> parsed =
-          ParseProfileFunction(function->get_ref<const std::string&>(), &why);
+      const std::optional<ButtonFunction> parsed = ParseProfileFunction(function->get_ref<const std::string&>(), &why);
       if (!parsed) Refuse(path + ".function", why);
       WriteFunction(slot, *parsed);
     }
@@ -456,8 +454,8 @@ void ImportButtons(const Json& root, MouseConfig& config) {
 }
 
 std::uint8_t CarriedByte(const Json& value, const std::string& key, std::uint8_t allowed) {
-  const std::optional<unsigned> byte = value.is_string() ? ParseHex(value.get_ref<const std::string&>(), {2})
-                                                         : std::nullopt;
+  const std::optional<unsigned> byte =
+      value.is_string() ? ParseHex(value.get_ref<const std::string&>(), {2}) : std::nullopt;
   if (!byte) Refuse(key, "expected a byte in hex such as \"0x00\", got " + Describe(value));
   if ((*byte & ~unsigned{allowed}) != 0) {
     Refuse(key, Describe(value) + " sets bits outside " + Hex(allowed, 2) + ", which named settings hold");
@@ -661,21 +659,60 @@ constexpr NamedCode kMediaKeys[] = {{0xCD, "Play/Pause"}, {0xB5, "Next"},     {0
                                     {0xE2, "Mute"},       {0xE9, "VolumeUp"}, {0xEA, "VolumeDown"}};
 constexpr NamedCode kLaunchKeys[] = {{0x0223, "Browser"}, {0x0194, "Explorer"}};
 // In the order a profile writes them.
-constexpr NamedCode kModifiers[] = {
-    {ModifierBits::Ctrl, "Ctrl"}, {ModifierBits::Shift, "Shift"}, {ModifierBits::Alt, "Alt"}, {ModifierBits::Win, "Win"}};
+constexpr NamedCode kModifiers[] = {{ModifierBits::Ctrl, "Ctrl"},
+                                    {ModifierBits::Shift, "Shift"},
+                                    {ModifierBits::Alt, "Alt"},
+                                    {ModifierBits::Win, "Win"}};
 
 // Keys named one by one, by HID Keyboard/Keypad usage.
 constexpr NamedCode kKeyNames[] = {
-    {40, "Enter"},       {41, "Esc"},          {42, "Backspace"},  {43, "Tab"},         {44, "Space"},
-    {45, "-"},           {46, "="},            {47, "["},          {48, "]"},           {49, "\\"},
-    {51, ";"},           {52, "'"},            {53, "`"},          {54, ","},           {55, "."},
-    {56, "/"},           {57, "CapsLock"},     {70, "PrintScreen"}, {71, "ScrollLock"}, {72, "Pause"},
-    {73, "Insert"},      {74, "Home"},         {75, "PageUp"},     {76, "Delete"},      {77, "End"},
-    {78, "PageDown"},    {79, "RightArrow"},   {80, "LeftArrow"},  {81, "DownArrow"},   {82, "UpArrow"},
-    {83, "NumLock"},     {84, "Keypad/"},      {85, "Keypad*"},    {86, "Keypad-"},     {87, "Keypad+"},
-    {99, "Keypad."},     {101, "Application"}, {128, "VolumeUp"},  {129, "VolumeDown"}, {224, "LeftCtrl"},
-    {225, "LeftShift"},  {226, "LeftAlt"},     {227, "LeftWin"},   {228, "RightCtrl"},  {229, "RightShift"},
-    {230, "RightAlt"},   {231, "RightWin"},
+    {40, "Enter"},
+    {41, "Esc"},
+    {42, "Backspace"},
+    {43, "Tab"},
+    {44, "Space"},
+    {45, "-"},
+    {46, "="},
+    {47, "["},
+    {48, "]"},
+    {49, "\\"},
+    {51, ";"},
+    {52, "'"},
+    {53, "`"},
+    {54, ","},
+    {55, "."},
+    {56, "/"},
+    {57, "CapsLock"},
+    {70, "PrintScreen"},
+    {71, "ScrollLock"},
+    {72, "Pause"},
+    {73, "Insert"},
+    {74, "Home"},
+    {75, "PageUp"},
+    {76, "Delete"},
+    {77, "End"},
+    {78, "PageDown"},
+    {79, "RightArrow"},
+    {80, "LeftArrow"},
+    {81, "DownArrow"},
+    {82, "UpArrow"},
+    {83, "NumLock"},
+    {84, "Keypad/"},
+    {85, "Keypad*"},
+    {86, "Keypad-"},
+    {87, "Keypad+"},
+    {99, "Keypad."},
+    {101, "Application"},
+    {128, "VolumeUp"},
+    {129, "VolumeDown"},
+    {224, "LeftCtrl"},
+    {225, "LeftShift"},
+    {226, "LeftAlt"},
+    {227, "LeftWin"},
+    {228, "RightCtrl"},
+    {229, "RightShift"},
+    {230, "RightAlt"},
+    {231, "RightWin"},
 };
 
 constexpr std::size_t kNamedUsages = 256;
@@ -761,7 +798,8 @@ std::string ProfileFunctionText(const ButtonFunction& f) {
   const bool noParams = f.param1 == 0 && f.param2 == 0;
   switch (f.kind) {
     case SlotKind::Mouse:
-      if (noParams && !NameOf(kMouseButtons, f.code).empty()) return "mouse:" + std::string(NameOf(kMouseButtons, f.code));
+      if (noParams && !NameOf(kMouseButtons, f.code).empty())
+        return "mouse:" + std::string(NameOf(kMouseButtons, f.code));
       break;
     case SlotKind::Wheel:
       if (noParams && !NameOf(kWheelSteps, f.code).empty()) return "wheel:" + std::string(NameOf(kWheelSteps, f.code));
@@ -831,11 +869,13 @@ std::optional<ButtonFunction> ParseProfileFunction(std::string_view text, std::s
   if (colon == std::string_view::npos) return fail(quoted + " is not a function; expected " + std::string(kKindList));
 
   if (SameText(kind, "mouse")) {
-    if (const auto code = CodeNamed(kMouseButtons, arg)) return ButtonFunction{SlotKind::Mouse, static_cast<std::uint8_t>(*code), 0, 0};
+    if (const auto code = CodeNamed(kMouseButtons, arg))
+      return ButtonFunction{SlotKind::Mouse, static_cast<std::uint8_t>(*code), 0, 0};
     return fail(quoted + ": no such mouse button; expected " + Names(kMouseButtons));
   }
   if (SameText(kind, "wheel")) {
-    if (const auto code = CodeNamed(kWheelSteps, arg)) return ButtonFunction{SlotKind::Wheel, static_cast<std::uint8_t>(*code), 0, 0};
+    if (const auto code = CodeNamed(kWheelSteps, arg))
+      return ButtonFunction{SlotKind::Wheel, static_cast<std::uint8_t>(*code), 0, 0};
     return fail(quoted + ": no such wheel step; expected " + Names(kWheelSteps));
   }
   if (SameText(kind, "key")) {

@@ -48,8 +48,7 @@ struct ProfileAssignment {
 
 // Applies the assignments to config's profile and validates the result as a whole, as an import does. On refusal
 // config is unchanged.
-std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments,
-                                                   MouseConfig& config);
+std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments, MouseConfig& config);
 
 // How a profile writes a button function: "mouse:Left", "key:Ctrl+Shift+A", "fixed-cpi:800x800", "raw:..." and so on.
 std::string ProfileFunctionText(const ButtonFunction& function);

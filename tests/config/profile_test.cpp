@@ -60,12 +60,20 @@ ConfigBlock RandomHumanValues(std::mt19937& rng) {
   c.sensorTuning = static_cast<std::uint8_t>((c.sensorTuning & 0xF0) | (pick(0, 3) << 2) | pick(0, 2));
   const std::vector<std::function<ButtonFunction()>> functions = {
       [&] { return FunctionTable()[static_cast<std::size_t>(pick(0, 16))].function; },
-      [&] { return ButtonFunction{SlotKind::Keyboard, static_cast<std::uint8_t>(pick(0, 15)),
-                                  static_cast<std::uint16_t>(pick(0, 0xFFFF)), 0}; },
-      [&] { return FixedCpiFunction(static_cast<std::uint16_t>(pick(1, 40000)), static_cast<std::uint16_t>(pick(1, 40000))); },
-      [&] { return ButtonFunction{SlotKind::Media, static_cast<std::uint8_t>(pick(0, 255)), 0, 0}; },
-      [&] { return ButtonFunction{SlotKind::Launch, static_cast<std::uint8_t>(pick(0, 255)),
-                                  static_cast<std::uint16_t>(pick(0, 255)), 0}; },
+      [&] {
+        return ButtonFunction{SlotKind::Keyboard, static_cast<std::uint8_t>(pick(0, 15)),
+                              static_cast<std::uint16_t>(pick(0, 0xFFFF)), 0};
+      },
+      [&] {
+        return FixedCpiFunction(static_cast<std::uint16_t>(pick(1, 40000)), static_cast<std::uint16_t>(pick(1, 40000)));
+      },
+      [&] {
+        return ButtonFunction{SlotKind::Media, static_cast<std::uint8_t>(pick(0, 255)), 0, 0};
+      },
+      [&] {
+        return ButtonFunction{SlotKind::Launch, static_cast<std::uint8_t>(pick(0, 255)),
+                              static_cast<std::uint16_t>(pick(0, 255)), 0};
+      },
   };
   for (int j = 0; j < kButtonSlotCount; ++j) {
     WriteFunction(c.button[j], functions[static_cast<std::size_t>(pick(0, 4))]());
@@ -229,15 +237,24 @@ TEST(ProfileTest, SettingsOutsideTheirNamesTravelAsRawCodes) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"polling_rate_hz", "0x03"},         {"active_cpi_level", "0x07"},
-      {"cpi_levels.1.x", "0x0000"},        {"cpi_levels.1.flag", "0x00"},
-      {"cpi_levels.2.y", "0xC350"},        {"cpi_levels.2.flag", "0x00"},
-      {"cpi_levels.3.flag", "(absent)"},   {"glass_mode", "true"},
-      {"lift_off_distance_mm", "0xC7"},    {"lift_off_led", "0x02"},
-      {"angle_tuning", "0x80"},            {"smoothing_tuning", "0x03"},
-      {"cpi_downshift_tuning", "Default"}, {"carried.sensor_tuning_bits", "0xA0"},
-      {"slamclick_filter", "true"},        {"carried.filter_flags_bits", "0x80"},
-      {"buttons.middle.filter", "0xF1"},   {"buttons.left.filter", "0x1A"},
+      {"polling_rate_hz", "0x03"},
+      {"active_cpi_level", "0x07"},
+      {"cpi_levels.1.x", "0x0000"},
+      {"cpi_levels.1.flag", "0x00"},
+      {"cpi_levels.2.y", "0xC350"},
+      {"cpi_levels.2.flag", "0x00"},
+      {"cpi_levels.3.flag", "(absent)"},
+      {"glass_mode", "true"},
+      {"lift_off_distance_mm", "0xC7"},
+      {"lift_off_led", "0x02"},
+      {"angle_tuning", "0x80"},
+      {"smoothing_tuning", "0x03"},
+      {"cpi_downshift_tuning", "Default"},
+      {"carried.sensor_tuning_bits", "0xA0"},
+      {"slamclick_filter", "true"},
+      {"carried.filter_flags_bits", "0x80"},
+      {"buttons.middle.filter", "0xF1"},
+      {"buttons.left.filter", "0x1A"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(value(c.key), c.value) << c.key;
@@ -372,7 +389,9 @@ TEST(ProfileTest, APartialProfileChangesOnlyWhatItNames) {
          c.cpi[1] = CpiLevel{0, 800, 800};
        }},
       {"an explicit flag wins", Profile(R"("cpi_levels": [{"x": 500, "flag": "0x00"}])"),
-       [](MouseConfig& c) { c.cpi[0] = CpiLevel{0, 500, 400}; }},
+       [](MouseConfig& c) {
+         c.cpi[0] = CpiLevel{0, 500, 400};
+       }},
       {"lift-off read against the glass mode given with it",
        Profile(R"("lift_off_distance_mm": 2, "glass_mode": true)"),
        [](MouseConfig& c) {
@@ -417,7 +436,8 @@ TEST(ProfileTest, EveryRefusalNamesItsKeyAndChangesNothing) {
     std::string reason;  // a part of it
   } cases[] = {
       // Broken JSON, with its line.
-      {"{\n  \"format\": \"qm4-profile\",\n  \"version\": 1,\n  \"polling_rate_hz\": 1000\n  \"angle_snapping\": true\n}",
+      {"{\n  \"format\": \"qm4-profile\",\n  \"version\": 1,\n  \"polling_rate_hz\": 1000\n  \"angle_snapping\": "
+       "true\n}",
        "", "broken JSON at line 5, column 18: syntax error while parsing object"},
       {"", "", "broken JSON at line 1, column 1"},
       {"{\"format\": \"qm4-profile\",\n\"version\": 1,\n", "", "broken JSON at line 3"},
@@ -453,8 +473,7 @@ TEST(ProfileTest, EveryRefusalNamesItsKeyAndChangesNothing) {
       {Profile(R"("angle_tuning": 128)"), "angle_tuning", "a whole number from -127 to 127"},
       {Profile(R"("angle_tuning": -18446744073709551616)"), "angle_tuning", "is out of range"},
       {Profile(R"("lift_off_distance_mm": 1.1)"), "lift_off_distance_mm", "expected 0.7, 1.0, 1.2, 1.5, 1.7 or"},
-      {Profile(R"("glass_mode": true, "lift_off_distance_mm": 0.7)"), "lift_off_distance_mm",
-       "expected 1.0, 2.0 or"},
+      {Profile(R"("glass_mode": true, "lift_off_distance_mm": 0.7)"), "lift_off_distance_mm", "expected 1.0, 2.0 or"},
       {Profile(R"("buttons": {"back": {"filter": 26}})"), "buttons.back.filter", "26 is out of range"},
       {Profile(R"("buttons": {"middle": {"filter": "Velo Speed Mode"}})"), "buttons.middle.filter",
        "\"Velo Speed Mode\" is not allowed"},
@@ -470,13 +489,11 @@ TEST(ProfileTest, EveryRefusalNamesItsKeyAndChangesNothing) {
       {Profile(R"("cpi_levels": [800])"), "cpi_levels.1", "got a number"},
       {Profile(R"("buttons": [])"), "buttons", "got a list"},
       {Profile(R"("buttons": {"left": {"function": 5}})"), "buttons.left.function", "expected a function as text"},
-      {Profile(R"("buttons": {"left": {"function": "mouse:Thumb"}})"), "buttons.left.function",
-       "no such mouse button"},
+      {Profile(R"("buttons": {"left": {"function": "mouse:Thumb"}})"), "buttons.left.function", "no such mouse button"},
       {Profile(R"("carried": {"header0": "5B"})"), "carried.header0", "expected a byte in hex"},
       {Profile(R"("carried": {"reserved15": "11223344"})"), "carried.reserved15", "expected 5 bytes in hex"},
       {Profile(R"("carried": {"filter_flags_bits": "0x01"})"), "carried.filter_flags_bits", "sets bits outside 0xEE"},
-      {Profile(R"("carried": {"sensor_tuning_bits": "0x08"})"), "carried.sensor_tuning_bits",
-       "sets bits outside 0xF0"},
+      {Profile(R"("carried": {"sensor_tuning_bits": "0x08"})"), "carried.sensor_tuning_bits", "sets bits outside 0xF0"},
       // A refusal late in the file still leaves the earlier settings unapplied.
       {Profile(R"("polling_rate_hz": 1000, "buttons": {"wheel_down": {"filter": -1}})"), "buttons.wheel_down.filter",
        "-1 is out of range"},
@@ -500,15 +517,23 @@ TEST(ProfileTest, AssignmentsByDottedKey) {
     std::string refusedKey = {};
     std::string reason = {};
   } cases[] = {
-      {{{"cpi_levels.2.x", "1200"}}, [](MouseConfig& c) { c.cpi[1] = CpiLevel{1, 1200, 800}; }},
-      {{{"cpi_levels.2.x", "1200"}, {"cpi_levels.2.y", "1200"}}, [](MouseConfig& c) { c.cpi[1] = CpiLevel{0, 1200, 1200}; }},
+      {{{"cpi_levels.2.x", "1200"}},
+       [](MouseConfig& c) {
+         c.cpi[1] = CpiLevel{1, 1200, 800};
+       }},
+      {{{"cpi_levels.2.x", "1200"}, {"cpi_levels.2.y", "1200"}},
+       [](MouseConfig& c) {
+         c.cpi[1] = CpiLevel{0, 1200, 1200};
+       }},
       {{{"polling_rate_hz", "1000"}, {"active_cpi_level", "4"}},
        [](MouseConfig& c) {
          c.pollingDivisor = 8;
          c.activeCpiLevel = 3;
        }},
       {{{"buttons.wheel_up.function", "key:Ctrl+Shift+A"}},
-       [](MouseConfig& c) { WriteFunction(c.button[6], ButtonFunction{SlotKind::Keyboard, 0x03, 4, 0}); }},
+       [](MouseConfig& c) {
+         WriteFunction(c.button[6], ButtonFunction{SlotKind::Keyboard, 0x03, 4, 0});
+       }},
       {{{"glass_mode", "true"}, {"lift_off_distance_mm", "2.0"}},
        [](MouseConfig& c) {
          c.glassMode = 1;
