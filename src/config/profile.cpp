@@ -116,7 +116,7 @@ std::string Describe(const Json& value) {
   if (value.is_object()) return "an object";
   // ASCII only, so cutting it is safe; text typed on a command line may not be UTF-8.
   std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-  if (text.size() > kLongest) text = text.substr(0, kLongest - 4) + "...\"";
+  if (text.size() > kLongest) text = text.substr(0, kLongest - 4) + (value.is_string() ? "...\"" : "...");
   return text;
 }
 
