@@ -15,6 +15,7 @@
 #include "device/backends/virtual_mouse.h"
 #include "device/device_ids.h"
 #include "device/event_listener.h"
+#include "device/operations.h"
 #include "device/transport.h"
 
 namespace qm4::cli {
@@ -26,6 +27,19 @@ class NoWaits final : public device::Sleeper {
  public:
   void Sleep(int) override {}
 };
+
+// Reads as the window reads at start-up: up to five attempts, 100 ms apart.
+constexpr int kReadAttempts = 5;
+constexpr int kReadRetryMs = 100;
+
+template <typename Step>
+bool WithAttempts(Step step) {
+  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
+    if (step()) return true;
+    device::GetSleeper().Sleep(kReadRetryMs);
+  }
+  return false;
+}
 
 std::string UsbId() {
   char text[16];
@@ -107,7 +121,7 @@ void MouseSession::ThrowNotOpened(bool accessDenied) const {
 }
 
 bool MouseSession::MouseListed() {
-  return !device::GetHidBackend().Enumerate(device::kVendorId, device::kProductId).empty();
+  return device::MousePresent();
 }
 
 std::string MouseSession::InterfacePath() {
@@ -119,15 +133,18 @@ std::string MouseSession::InterfacePath() {
 
 device::DeviceInfo MouseSession::ReadInfo() {
   device::DeviceInfo info;
-  if (device::ReadDeviceInfo(info) != device::kDone) {
+  if (!WithAttempts([&] { return device::ReadDeviceInfo(info) == device::kDone; })) {
     throw CommandError(3, "the mouse did not answer the request for its firmware version");
   }
   return info;
 }
 
 ConfigBlock MouseSession::ReadBlock() {
-  if (device::ReadConfigBlock() != device::kDone) throw CommandError(3, "the mouse did not send its settings");
-  return g_receivedBlock;
+  ConfigBlock block{};
+  if (!WithAttempts([&] { return device::ReadConfigBlockInto(block) == device::kDone; })) {
+    throw CommandError(3, "the mouse did not send its settings");
+  }
+  return block;
 }
 
 void MouseSession::WriteAndVerify(const MouseConfig& config) {
@@ -135,11 +152,12 @@ void MouseSession::WriteAndVerify(const MouseConfig& config) {
     throw CommandError(3, "the mouse refused the new settings (" +
                               std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
   }
-  if (device::ReadConfigBlock() != device::kDone) {
+  ConfigBlock block{};
+  if (!WithAttempts([&] { return device::ReadConfigBlockInto(block) == device::kDone; })) {
     throw CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
   }
   MouseConfig held;
-  DecodeConfigFrom(g_receivedBlock, held);
+  DecodeConfigFrom(block, held);
   if (held == config) return;
   std::string differences;
   const auto wanted = ProfileSettings(config);

@@ -47,6 +47,7 @@ class MouseSession {
   void Open();
   // The path of the configuration interface (a hidraw node for the real mouse).
   std::string InterfacePath();
+  // Each read makes up to five attempts, 100 ms apart, as the window's reads do; exit code 3 when all fail.
   device::DeviceInfo ReadInfo();
   ConfigBlock ReadBlock();
   // Writes config with the window's three attempts, reads the block back and compares; exit code 3 on any failure.
@@ -61,7 +62,7 @@ class MouseSession {
   void SaveVirtualFile();
   // Why a collection of the mouse could not be opened, for the listener, which reports no reason of its own.
   [[noreturn]] void ThrowNotOpened(bool accessDenied) const;
-  // True when the backend lists the mouse at all.
+  // True when the backend lists the mouse's configuration collection.
   bool MouseListed();
 
  private:

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "cli/mouse_session.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
@@ -341,7 +342,7 @@ void RequestWatchStop() {
 
 int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   CLI::App app("Reads and changes the settings of the Tarnwell QM4 mouse.", "qm4ctl");
-  app.set_version_flag("--version", "qm4ctl " QM4CTL_VERSION, "Print the version and exit");
+  app.set_version_flag("--version", "qm4ctl " QM4_TOOL_VERSION_TEXT, "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
   app.formatter(std::make_shared<HelpFormatter>());
   app.require_subcommand(1);

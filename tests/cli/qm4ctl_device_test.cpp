@@ -75,6 +75,7 @@ class CorruptingBackend final : public device::HidBackend {
     device::HidResult Read(std::span<std::uint8_t> report, int timeoutMs, std::size_t* received) override {
       return inner_->Read(report, timeoutMs, received);
     }
+    void CancelRead() override { inner_->CancelRead(); }
 
    private:
     std::unique_ptr<device::HidConnection> inner_;
