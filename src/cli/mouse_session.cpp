@@ -80,7 +80,7 @@ std::string AccessDeniedText() {
          "(the package puts it in /usr/lib/udev/rules.d), then unplug the mouse and plug it back in";
 }
 
-MouseSession::MouseSession(const MouseChoice& choice) {
+MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(err) {
   if (choice.virtualMouse) {
     virtualMouse_ = std::make_unique<device::VirtualMouse>();
     virtualFile_ = choice.virtualFile;
@@ -111,7 +111,13 @@ MouseSession::~MouseSession() {
 
 void MouseSession::Open() {
   // The window's device worker takes the same lock, so the two never interleave requests and replies.
-  if (real_ && !lock_) lock_ = std::make_unique<device::ProcessLock>();
+  if (real_ && !lock_) {
+    lock_ = std::make_unique<device::ProcessLock>();
+    if (!lock_->held()) {
+      err_ << "qm4ctl: warning: cannot take the lock " << device::ProcessLockPath()
+           << "; going on without it, so the window's requests may interleave with these" << std::endl;
+    }
+  }
   bool accessDenied = false;
   if (device::OpenConfigInterface(device::kProductId, &accessDenied) == 0) ThrowNotOpened(accessDenied);
 }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -37,13 +38,15 @@ struct MouseChoice {
 class MouseSession {
  public:
   // Loads the virtual mouse's file, creating it with the factory contents when missing. Throws CommandError.
-  explicit MouseSession(const MouseChoice& choice);
+  // Warnings go to err.
+  MouseSession(const MouseChoice& choice, std::ostream& err);
   ~MouseSession();
   MouseSession(const MouseSession&) = delete;
   MouseSession& operator=(const MouseSession&) = delete;
 
-  // Takes the cross-process lock (the real mouse only) and opens the configuration interface; exit code 2 when
-  // the mouse is absent or closed to this user. The lock is held until the session ends.
+  // Takes the cross-process lock (the real mouse only; a lock that cannot be taken is warned about and gone
+  // without) and opens the configuration interface; exit code 2 when the mouse is absent or closed to this user.
+  // The lock is held until the session ends.
   void Open();
   // The path of the configuration interface (a hidraw node for the real mouse).
   std::string InterfacePath();
@@ -70,6 +73,7 @@ class MouseSession {
   std::unique_ptr<device::VirtualMouse> virtualMouse_;
   std::unique_ptr<device::Sleeper> noWaits_;
   std::unique_ptr<device::ProcessLock> lock_;
+  std::ostream& err_;
   std::string virtualFile_;
   ConfigBlock savedBlock_{};
   bool real_ = false;

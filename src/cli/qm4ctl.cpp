@@ -247,8 +247,21 @@ class StopPipe {
   int fds_[2] = {-1, -1};
 };
 
+// Stops the listener and drops the dispatcher when a watch ends, however it ends, before what they use goes away.
+class ListenerScope {
+ public:
+  ListenerScope() = default;
+  ~ListenerScope() {
+    device::StopEventListener();
+    device::SetEventDispatcher(nullptr);
+  }
+  ListenerScope(const ListenerScope&) = delete;
+  ListenerScope& operator=(const ListenerScope&) = delete;
+};
+
 void Watch(MouseSession& session, const Options& options, const Environment& env) {
   std::mutex outMutex;
+  const ListenerScope listener;
   device::SetEventDispatcher([&](std::uint8_t code, std::uint8_t payload) {
     MouseConfig event{};
     std::string key;
@@ -293,7 +306,6 @@ void Watch(MouseSession& session, const Options& options, const Environment& env
     // The listener ends by itself only when its device is gone.
     if (!device::EventListenerRunning()) throw CommandError(kExitNoMouse, "the mouse was unplugged");
   }
-  device::StopEventListener();
 }
 
 // Shows the flag with an optional value as "--virtual[=FILE]" rather than with CLI11's empty default "{}".
@@ -307,7 +319,7 @@ class HelpFormatter final : public CLI::Formatter {
 };
 
 int RunCommand(const std::string& command, const Options& options, const Environment& env) {
-  MouseSession session(options.mouse);
+  MouseSession session(options.mouse, env.err);
   int code = kExitOk;
   try {
     if (command == "info") Info(session, env);
