@@ -1,16 +1,16 @@
-// A model of the mouse's firmware behind HidBackend: both vendor collections, the stored 1024-byte block, the four
-// commands with their status byte, event reports, unplug and re-plug with hotplug notices, fault injection and a
-// record of every frame. Thread-safe.
+// The mouse's firmware model (MouseModel) behind HidBackend, in process: its three hidraw collections, unplug and
+// re-plug with hotplug notices, open errors, and the model's block, commands, events, faults and frame record.
+// Thread-safe.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "config/mouse_config.h"
+#include "device/backends/mouse_model.h"
 #include "device/hid_backend.h"
 #include "device/hotplug.h"
 
@@ -18,13 +18,7 @@ namespace qm4::device {
 
 class VirtualMouse final : public HidBackend {
  public:
-  // One feature-report exchange or input report seen by the mouse.
-  struct Frame {
-    enum class Kind { setFeature, getFeature, inputReport };
-    Kind kind;
-    std::vector<std::uint8_t> bytes;   // as sent (setFeature), as answered (getFeature, inputReport)
-    HidResult result = HidResult::ok;  // what the call returned; an injected failure shows here
-  };
+  using Frame = MouseModel::Frame;
 
   VirtualMouse();
   ~VirtualMouse() override;
@@ -61,6 +55,8 @@ class VirtualMouse final : public HidBackend {
 
   // The notices of unplug and plug, as the udev monitor would deliver them.
   HotplugSource& hotplug();
+  // The firmware model behind this face.
+  MouseModel& model();
 
   std::vector<Frame> Frames() const;
   void ClearFrames();
