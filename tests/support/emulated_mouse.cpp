@@ -286,6 +286,15 @@ gboolean HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer d
   return TRUE;
 }
 
+// Runs on umockdev's thread for every read() of an attached node. Reads of a node that is gone fail with EIO, as
+// hidraw's do (the PTY behind it, hung up, would only say end of file); the others go on to the PTY.
+gboolean HandleRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
+  NodeOwner owner;
+  if (static_cast<EmulatedBus::Impl*>(data)->Lookup(client, &owner)) return FALSE;
+  Complete(client, -1, EIO);
+  return TRUE;
+}
+
 void TagClient(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
   static_cast<EmulatedBus::Impl*>(data)->Tag(client);
 }
@@ -299,6 +308,7 @@ void EmulatedBus::Impl::Attach(const std::string& devnode) {
   UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
   g_signal_connect(handler, "client-connected", G_CALLBACK(TagClient), this);
   g_signal_connect(handler, "handle-ioctl", G_CALLBACK(HandleIoctl), this);
+  g_signal_connect(handler, "handle-read", G_CALLBACK(HandleRead), this);
   GError* error = nullptr;
   if (!umockdev_testbed_attach_ioctl(testbed, devnode.c_str(), handler, &error)) {
     const std::string message = error ? error->message : "unknown error";

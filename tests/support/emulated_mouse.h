@@ -60,8 +60,8 @@ class EmulatedMouse {
   device::MouseModel& model();
 
   // Unplug: the PTYs close (a blocked read wakes with a hang-up), "remove" uevents go out children first, the sysfs
-  // records and nodes disappear, and ioctls on handles still open answer ENODEV. Plug: a fresh power-up with new HID
-  // ids, records and nodes, then "add" uevents parents first.
+  // records and nodes disappear; on handles still open, ioctls answer ENODEV and reads EIO. Plug: a fresh power-up with
+  // new HID ids, records and nodes, then "add" uevents parents first.
   void Unplug();
   void Plug();
   bool Plugged() const;
