@@ -3,12 +3,14 @@
 #include "support/emulated_mouse.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/hidraw.h>
 #include <linux/input.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -542,6 +546,53 @@ bool EmulatedMouse::SetVendorNodeMode(mode_t mode) {
 
 void EmulatedMouse::FailNextIoctls(int calls, int error) {
   impl_->model->FailNextCalls(calls, {device::HidResult::failed, error});
+}
+
+int CountThreads() {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+int CountDescriptorsButSockets() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    if (!error && target.rfind("socket:", 0) != 0) ++count;
+  }
+  return count;
+}
+
+bool BypassesFileModes() {
+  constexpr int kDacOverride = 1;  // CAP_DAC_OVERRIDE
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> kDacOverride) & 1;
+  }
+  return false;
+}
+
+int RunCurrentTestWithoutDacCapabilities() {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || access("/usr/bin/setpriv", X_OK) != 0) return -1;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    unsetenv("UMOCKDEV_DIR");  // the child builds its own testbed
+    execl("/usr/bin/setpriv", "setpriv", "--inh-caps=-dac_override,-dac_read_search",
+          "--bounding-set=-dac_override,-dac_read_search", self, filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
 void RunUnderUmockdevPreload(char** argv) {

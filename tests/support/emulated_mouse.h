@@ -20,6 +20,19 @@ namespace qm4::testing {
 // the PTY behind a node without O_NOCTTY, so closing it on removal may hang up the test process. Call first in main.
 void RunUnderUmockdevPreload(char** argv);
 
+// Access denied can be emulated only for a process that file modes apply to. True while CAP_DAC_OVERRIDE (as for
+// root) lets this one open a node whatever its mode.
+bool BypassesFileModes();
+// Runs the current test again in a child process, through setpriv, without the capabilities that bypass file modes.
+// The child's exit status (0: it passed), or -1 when it could not be started.
+int RunCurrentTestWithoutDacCapabilities();
+
+// What the process holds, from /proc/self: its threads, and its open descriptors other than sockets. umockdev's preload
+// keeps a socket per open node handle, and when handles open and close on several threads at once it now and then
+// keeps one after its handle has closed; the handle itself (a PTY here) is counted.
+int CountThreads();
+int CountDescriptorsButSockets();
+
 // A umockdev testbed that holds emulated HID devices: one per test. Create it before any udev monitor exists (an
 // earlier monitor gets a real netlink socket and sees nothing), and destroy it only after every handle on its nodes
 // is closed, the listener's included (umockdev aborts otherwise).

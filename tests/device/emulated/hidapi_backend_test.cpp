@@ -1,12 +1,9 @@
 // The hidapi backend against the emulated hidraw nodes: enumeration from the report descriptor, report IDs and byte
 // counts of feature reports, how errno is sorted into transient and hard failures, and access denied.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -150,40 +147,10 @@ TEST_F(EmulatedDeviceTest, ErrnoFromTheFeatureIoctlsIsSortedByTheRetryRules) {
   }
 }
 
-// True while the process may open a file whatever its mode: CAP_DAC_OVERRIDE is in the effective set.
-bool BypassesFileModes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 1) & 1;
-  }
-  return false;
-}
-
-// Runs the current test again in a child process whose capabilities cannot bypass file modes. 0 when it passed,
-// -1 when the child could not be started.
-int RunThisTestWithoutDacCapabilities() {
-  char self[4096] = {};
-  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || access("/usr/bin/setpriv", X_OK) != 0) return -1;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const pid_t child = fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    unsetenv("UMOCKDEV_DIR");  // the child builds its own testbed
-    execl("/usr/bin/setpriv", "setpriv", "--inh-caps=-dac_override,-dac_read_search",
-          "--bounding-set=-dac_override,-dac_read_search", self, filter.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 TEST_F(EmulatedDeviceTest, ANodeTheUserMayNotOpenIsToldApartAsAccessDenied) {
   if (BypassesFileModes()) {
     // Root opens any node whatever its mode; the check runs again without the capabilities that allow it.
-    const int result = RunThisTestWithoutDacCapabilities();
+    const int result = RunCurrentTestWithoutDacCapabilities();
     if (result == -1) GTEST_SKIP() << "runs with CAP_DAC_OVERRIDE and cannot drop it (no setpriv)";
     EXPECT_EQ(result, 0) << "the check without CAP_DAC_OVERRIDE failed (its output is above)";
     return;

@@ -1,6 +1,5 @@
 // The real listener and the real udev monitor on the emulated mouse: event reports, removal during a busy wait,
 // re-plugging, and what fifty re-plugs leave behind.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,18 +35,6 @@ class EventLog {
   mutable std::mutex mutex_;
   std::vector<Event> events_;
 };
-
-// Entries of a /proc/self directory: the process's threads (task) or open descriptors (fd).
-int CountEntries(const char* path) {
-  DIR* dir = opendir(path);
-  if (!dir) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(dir);
-  return count;
-}
 
 bool AllOfKind(const std::vector<DeviceNotice>& notices, DeviceNotice::Kind kind) {
   return std::all_of(notices.begin(), notices.end(), [kind](const auto& n) { return n.kind == kind; });
@@ -155,14 +142,17 @@ TEST_F(EmulatedHotplugTest, FiftyReplugsLeaveNoThreadOrDescriptorBehind) {
   };
   Arrive();
   replug();  // the first round starts what stays for the process's life (umockdev's and the library's own)
-  const int threads = CountEntries("/proc/self/task");
-  const int descriptors = CountEntries("/proc/self/fd");
+  const int threads = CountThreads();
+  const int descriptors = CountDescriptorsButSockets();
   for (int round = 0; round < 50 && !HasFatalFailure(); ++round) {
     SCOPED_TRACE(round);
     replug();
   }
-  EXPECT_EQ(CountEntries("/proc/self/task"), threads);
-  EXPECT_EQ(CountEntries("/proc/self/fd"), descriptors);
+  // A descriptor of a closed handle may go a moment later (umockdev's end of it closes on its own thread); a leak
+  // never goes.
+  EXPECT_TRUE(WaitFor([&] { return CountThreads() == threads && CountDescriptorsButSockets() == descriptors; }))
+      << "threads " << CountThreads() << " (were " << threads << "), descriptors " << CountDescriptorsButSockets()
+      << " (were " << descriptors << ")";
   EXPECT_EQ(log.size(), 51u);
 }
 
