@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/app_fixture.h"
+#include "app/device_channel.h"
 #include "device/backends/hidapi_backend.h"
 #include "device/commands.h"
 #include "device/event_listener.h"
@@ -40,8 +41,10 @@ class EmulatedWindowTest : public ::testing::Test {
     ResetProgramState();
   }
 
+  // As qm4-config starts: the channel's first read of the mouse begins before the window is built.
   void Open() {
-    window = std::make_unique<app::CUpdaterDlg>(hotplug.get());
+    auto channel = std::make_unique<app::DeviceChannel>();
+    window = std::make_unique<app::CUpdaterDlg>(hotplug.get(), std::move(channel));
     Settle();
   }
   void Settle() {
