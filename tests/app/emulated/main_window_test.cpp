@@ -250,6 +250,8 @@ TEST_F(EmulatedWindowTest, FiftyReplugsLeaveNoThreadOrDescriptorBehind) {
   EXPECT_TRUE(WaitUntil([&] { return CountThreads() == threads && CountDescriptorsButSockets() == descriptors; }))
       << "threads " << CountThreads() << " (were " << threads << "), descriptors " << CountDescriptorsButSockets()
       << " (were " << descriptors << ")";
+  RecordProperty("threads", threads);
+  RecordProperty("descriptors_but_sockets", descriptors);
 }
 
 TEST_F(EmulatedWindowTest, ANodeTheUserMayNotOpenIsToldOnce) {

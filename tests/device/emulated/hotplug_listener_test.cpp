@@ -153,6 +153,8 @@ TEST_F(EmulatedHotplugTest, FiftyReplugsLeaveNoThreadOrDescriptorBehind) {
   EXPECT_TRUE(WaitFor([&] { return CountThreads() == threads && CountDescriptorsButSockets() == descriptors; }))
       << "threads " << CountThreads() << " (were " << threads << "), descriptors " << CountDescriptorsButSockets()
       << " (were " << descriptors << ")";
+  RecordProperty("threads", threads);
+  RecordProperty("descriptors_but_sockets", descriptors);
   EXPECT_EQ(log.size(), 51u);
 }
 
