@@ -150,23 +150,21 @@ TEST_F(EmulatedWindowTest, ApplySendsOneFrameThatArrivesByteExact) {
   EXPECT_FALSE(apply->isEnabled());
 }
 
-TEST_F(EmulatedWindowTest, FactoryResetRestoresTheMouseAndShowsTheDefaults) {
+TEST_F(EmulatedWindowTest, FactoryResetRestoresTheMouseAndShowsWhatItHolds) {
   ConfigBlock block = mouse.model().StoredBlock();
   block[5] = 1;
   mouse.model().SetStoredBlock(block);
   Open();
   ASSERT_EQ(g_config.pollingDivisor, 1);
 
-  // The defaults replace every setting; bytes the tool only carries through stay as read.
-  MouseConfig defaults = g_config;
-  LoadDefaultConfig(defaults);
   Find<QPushButton>("1039")->click();
   Settle();
 
   EXPECT_EQ(Sent(device::kCmdFactoryReset), 1);
   EXPECT_EQ(mouse.model().StoredBlock(), device::MouseModel::FactoryBlock());
-  EXPECT_EQ(g_config, defaults);
-  EXPECT_EQ(g_appliedConfig, defaults);
+  // The window shows what the mouse holds now, bytes of its own included.
+  EXPECT_EQ(g_config, Decoded(device::MouseModel::FactoryBlock()));
+  EXPECT_EQ(g_appliedConfig, g_config);
   EXPECT_EQ(CountSleeps(1100), 1);
 }
 
