@@ -62,7 +62,7 @@ class HidrawReadTest : public ::testing::Test {
 
 TEST_F(HidrawReadTest, EachWayAWaitEnds) {
   const std::vector<std::uint8_t> report = {3, 2, 1, 0, 0, 0, 0, 0};
-  enum class Before { report, cancel, nothing, hangUp, reportThenHangUp };
+  enum class Before { aReport, aCancel, nothing, hangUp, reportThenHangUp };
   const struct Case {
     const char* name;
     Before before;
@@ -70,8 +70,8 @@ TEST_F(HidrawReadTest, EachWayAWaitEnds) {
     HidResult result;
     std::vector<std::uint8_t> bytes;
   } cases[] = {
-      {"a report", Before::report, -1, HidResult::ok, report},
-      {"cancelled", Before::cancel, -1, HidResult::ok, {}},
+      {"a report", Before::aReport, -1, HidResult::ok, report},
+      {"cancelled", Before::aCancel, -1, HidResult::ok, {}},
       {"timed out", Before::nothing, 20, HidResult::ok, {}},
       {"zero timeout", Before::nothing, 0, HidResult::ok, {}},
       {"hang-up", Before::hangUp, -1, HidResult::failed, {}},
@@ -81,9 +81,11 @@ TEST_F(HidrawReadTest, EachWayAWaitEnds) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
-    if (c.before == Before::report || c.before == Before::reportThenHangUp) Write(report);
+    if (c.before == Before::aReport || c.before == Before::reportThenHangUp) Write(report);
     if (c.before == Before::hangUp || c.before == Before::reportThenHangUp) CloseWriter();
-    if (c.before == Before::cancel) ASSERT_EQ(write(cancel[1], "x", 1), 1);
+    if (c.before == Before::aCancel) {
+      ASSERT_EQ(write(cancel[1], "x", 1), 1);
+    }
     const Outcome outcome = Read(c.timeoutMs);
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(outcome.bytes, c.bytes);
@@ -102,8 +104,8 @@ TEST_F(HidrawReadTest, SignalsDoNotEndTheWait) {
   struct sigaction previous {};
   ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
 
-  enum class End { report, cancel, timeout };
-  for (End end : {End::report, End::cancel, End::timeout}) {
+  enum class End { aReport, aCancel, aTimeout };
+  for (End end : {End::aReport, End::aCancel, End::aTimeout}) {
     SCOPED_TRACE(static_cast<int>(end));
     TearDown();
     SetUp();
@@ -111,7 +113,7 @@ TEST_F(HidrawReadTest, SignalsDoNotEndTheWait) {
     std::future<pthread_t> readerId = started.get_future();
     std::future<Outcome> outcome = std::async(std::launch::async, [&] {
       started.set_value(pthread_self());
-      return Read(end == End::timeout ? 150 : -1);
+      return Read(end == End::aTimeout ? 150 : -1);
     });
     const pthread_t reader = readerId.get();
     // Signals keep coming until several were handled: at least some land while the reader waits in poll.
@@ -123,13 +125,15 @@ TEST_F(HidrawReadTest, SignalsDoNotEndTheWait) {
     EXPECT_GE(g_signalsHandled.load(), 5);
     EXPECT_EQ(outcome.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout) << "the wait ended early";
 
-    if (end == End::report) Write({3, 6, 8, 0, 0, 0, 0, 0});
-    if (end == End::cancel) ASSERT_EQ(write(cancel[1], "x", 1), 1);
+    if (end == End::aReport) Write({3, 6, 8, 0, 0, 0, 0, 0});
+    if (end == End::aCancel) {
+      ASSERT_EQ(write(cancel[1], "x", 1), 1);
+    }
     ASSERT_EQ(outcome.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     const Outcome got = outcome.get();
     EXPECT_EQ(got.result, HidResult::ok);
     EXPECT_EQ(got.bytes,
-              end == End::report ? std::vector<std::uint8_t>({3, 6, 8, 0, 0, 0, 0, 0}) : std::vector<std::uint8_t>());
+              end == End::aReport ? std::vector<std::uint8_t>({3, 6, 8, 0, 0, 0, 0, 0}) : std::vector<std::uint8_t>());
   }
   sigaction(SIGUSR1, &previous, nullptr);
 }
