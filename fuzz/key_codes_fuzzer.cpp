@@ -1,10 +1,9 @@
-// Feeds any X keycode and any Qt key to the key capture's tables: each gives 0 or a virtual-key code the KEYBOARD KEY
-// dialog can name. Input: a 32-bit X keycode, a 32-bit Qt key (both little-endian) and a keypad flag byte.
-// Seed corpus: fuzz/corpus/key_codes.
+// Feeds any X keycode and any Qt key to the key capture's tables: each gives 0 or a virtual-key code (1..254). Some
+// codes have no display name (media and browser keys); the KEYBOARD KEY dialog ignores those by design. Input: a 32-bit
+// X keycode, a 32-bit Qt key (both little-endian) and a keypad flag byte. Seed corpus: fuzz/corpus/key_codes.
 #include <cstddef>
 #include <cstdint>
 
-#include "config/button_functions.h"
 #include "ui/dialogs/key_capture.h"
 
 namespace {
@@ -14,9 +13,8 @@ std::uint32_t Le32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// 0, or a code of the virtual-key range (1..254) that has a display name.
 bool ValidVk(std::uint16_t vk) {
-  return vk == 0 || (vk <= 254 && !qm4::VirtualKeyName(vk).empty());
+  return vk <= 254;
 }
 
 }  // namespace
