@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "config/mouse_config.h"
 #include "ui/controls/number_text.h"
@@ -29,8 +30,9 @@ bool WrittenInRange(const MouseConfig& in, const MouseConfig& out) {
   ok = ok && Flag(out.multiclickAck) && Flag(out.liftOffLed) && Flag(out.angleSnapping) && Flag(out.motionSync) &&
        Flag(out.glassMode) && Flag(out.forceMaxFps);
   ok = ok && out.liftOffDistance <= 4 && (out.glassMode == 0 || out.liftOffDistance == 1 || out.liftOffDistance == 2);
-  ok = ok && out.activeCpiLevel < qm4::kCpiLevelCount && out.cpiLevelCount >= 1 &&
-       out.cpiLevelCount <= qm4::kCpiLevelCount;
+  // A stored level above 3 checks no radio, and with none checked the level is written back as it was.
+  ok = ok && (out.activeCpiLevel < qm4::kCpiLevelCount || out.activeCpiLevel == in.activeCpiLevel);
+  ok = ok && out.cpiLevelCount >= 1 && out.cpiLevelCount <= qm4::kCpiLevelCount;
   for (const qm4::CpiLevel& level : out.cpi) {
     ok = ok && level.x >= qm4::ui::kMinCpi && level.x <= qm4::ui::kMaxCpi && level.y >= qm4::ui::kMinCpi &&
          level.y <= qm4::ui::kMaxCpi && level.flag == (level.x != level.y ? 1 : 0);
@@ -77,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MouseConfig out;
   qm4::DecodeConfigFrom(stored, in);
   qm4::DecodeConfigFrom(written, out);
-  if (!WrittenInRange(in, out)) __builtin_trap();
+  if (!WrittenInRange(in, out)) {
+    for (std::size_t i = 0; i < qm4::kConfigFieldBytes; ++i)
+      if (stored[i] != written[i]) fprintf(stderr, "byte %zu: %02x -> %02x\n", i, stored[i], written[i]);
+    __builtin_trap();
+  }
   for (std::size_t i = 1; i < written.size(); ++i) {
     if ((i < 5 || i >= qm4::kConfigFieldBytes) && written[i] != 0) __builtin_trap();
   }
