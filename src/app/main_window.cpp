@@ -261,11 +261,15 @@ void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
   } else if (!reading.opened) {
     firmwareVersion_->clear();
   }
+  // The controls are on only while the mouse is open and its settings are on the pages.
+  const bool usable = reading.opened && reading.blockRead;
   if (reading.blockRead) {
     // Both copies hold the mouse's settings.
     g_receivedBlock = reading.block;
     DecodeConfig(g_config);
     DecodeConfig(g_appliedConfig);
+    // Switched on before the pages load: switching unchecks the level radios, and loading checks the active one.
+    if (usable) EnableAllControls(true);
     LoadPagesFromConfig();
     settingsRead_ = true;
     settingsUncertain_ = false;
@@ -273,8 +277,7 @@ void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
     // Never offered as the mouse's settings: whatever the pages hold stays as it was, out of reach.
     settingsRead_ = false;
   }
-  // The controls are on only while the mouse is open and its settings are on the pages.
-  EnableAllControls(reading.opened && reading.blockRead);
+  if (!usable) EnableAllControls(false);
   apply_->setEnabled(false);
 }
 

@@ -23,10 +23,6 @@ constexpr std::size_t kEventReportSize = 8;
 // At most one report per 80 ms, as the mouse expects.
 constexpr auto kPauseAfterReport = std::chrono::milliseconds(80);
 
-bool IsHandledCode(std::uint8_t code) {
-  return code == kEventActiveLevel || code == kEventPollingRate || code == kEventIgnored;
-}
-
 // Owns everything of the one listener: its thread, its open event collection, the dispatcher and the stop request.
 // A static instance, so a process that ends through exit() stops and joins the thread before the std::thread is
 // destroyed (a joinable one would end the process through std::terminate).
@@ -87,8 +83,7 @@ class ListenerOwner {
       if (result == HidResult::failed) break;                  // the device is gone
       if (result == HidResult::ok && received == 0) continue;  // cancelled: the loop condition sees the stop
       // A report that was read is always delivered, even when a stop is pending, so a restart loses none.
-      if (result == HidResult::ok && report[0] == kEventReportId && IsHandledCode(report[1]) && dispatcher)
-        dispatcher(report[1], report[2]);
+      if (result == HidResult::ok && IsDispatchedEvent(report) && dispatcher) dispatcher(report[1], report[2]);
       if (PauseOrStop()) break;
     }
     running_ = false;
@@ -140,6 +135,12 @@ ListenerOwner& Listener() {
 }
 
 }  // namespace
+
+bool IsDispatchedEvent(std::span<const std::uint8_t> report) {
+  if (report.size() < 3 || report[0] != kEventReportId) return false;
+  const std::uint8_t code = report[1];
+  return code == kEventActiveLevel || code == kEventPollingRate || code == kEventIgnored;
+}
 
 void SetEventDispatcher(EventDispatcher dispatcher) {
   Listener().SetDispatcher(std::move(dispatcher));

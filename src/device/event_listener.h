@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 namespace qm4::device {
 
@@ -15,6 +16,11 @@ constexpr std::uint8_t kEventIgnored = 0xB4;
 constexpr int kListenerStarted = 5;
 constexpr int kListenerNoDevice = 255;
 constexpr int kListenerThreadFailed = 20;
+
+// True when an input report read from the event collection carries an event the listener hands on: report ID 3
+// and code 2, 6 or 0xB4 in byte 1 (the payload is byte 2). Anything else is dropped; a report shorter than
+// three bytes carries no event.
+bool IsDispatchedEvent(std::span<const std::uint8_t> report);
 
 // Called on the listener thread for each event; must hand (code, payload) to the UI thread and return promptly.
 using EventDispatcher = std::function<void(std::uint8_t code, std::uint8_t payload)>;

@@ -53,6 +53,38 @@ TEST_F(MainWindowTest, StartsWithTheMouseShowingItsSettings) {
   EXPECT_FALSE(window->windowIcon().isNull());
 }
 
+// Switching the controls on unchecks the level radios; the read that follows must check the mouse's active level,
+// at start-up and after a plug-in alike.
+TEST_F(MainWindowTest, TheMousesActiveLevelIsCheckedAfterEveryRead) {
+  const char* const radios[kCpiLevelCount] = {"1062", "1067", "1068", "1069"};
+  const auto expectChecked = [&](int active) {
+    for (int level = 0; level < kCpiLevelCount; ++level) {
+      auto* radio = window->basicPage()->findChild<QAbstractButton*>(QString::fromLatin1(radios[level]));
+      ASSERT_NE(radio, nullptr);
+      EXPECT_EQ(radio->isChecked(), level == active) << "level " << level;
+    }
+  };
+  for (int active = 0; active < kCpiLevelCount; ++active) {
+    SCOPED_TRACE(active);
+    TearDown();
+    SetUp();
+    ConfigBlock block = mouse.StoredBlock();
+    block[13] = static_cast<std::uint8_t>(active);  // active level
+    block[14] = 4;                                  // levels in use
+    mouse.SetStoredBlock(block);
+    Open();
+    expectChecked(active);
+
+    mouse.Unplug();
+    DeliverNotices();
+    block[13] = static_cast<std::uint8_t>(3 - active);
+    mouse.SetStoredBlock(block);
+    mouse.Plug();
+    DeliverNotices();
+    expectChecked(3 - active);
+  }
+}
+
 TEST_F(MainWindowTest, StartsWithoutTheMouseWithEverythingDisabled) {
   OpenWithoutMouse();
 

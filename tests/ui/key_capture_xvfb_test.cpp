@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "ui/dialogs/key_capture.h"
@@ -144,6 +149,43 @@ TEST_F(KeyCaptureX11Test, NothingIsCapturedOnceTheDialogHasClosed) {
   ASSERT_EQ(OtherWindowKeys().size(), 2u);
   QTest::qWait(100);
   EXPECT_EQ(capturedKey, 65);
+}
+
+// The process's open sockets.
+std::set<int> OpenSockets() {
+  std::set<int> sockets;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) sockets.insert(fd);
+  }
+  return sockets;
+}
+
+TEST_F(KeyCaptureX11Test, ABrokenConnectionEndsTheCaptureNotTheProcess) {
+  const std::set<int> before = OpenSockets();
+  CKeyboard dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_NE(g_keyboardHook, nullptr);
+  ASSERT_EQ(g_keyboardHook->source(), KeyCapture::Source::X11Raw);
+  std::vector<int> opened;
+  for (int fd : OpenSockets())
+    if (before.count(fd) == 0) opened.push_back(fd);
+  if (opened.size() != 1) GTEST_SKIP() << "cannot tell the capture's connection among " << opened.size();
+
+  // The server side goes away: Xlib meets the end of the stream on the next read.
+  ASSERT_EQ(shutdown(opened.front(), SHUT_RDWR), 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [] { return g_keyboardHook != nullptr && g_keyboardHook->source() == KeyCapture::Source::ApplicationFilter; },
+      kWaitMs));
+
+  // The keys that reach the tool are still captured.
+  capturedKey = 0;
+  QTest::keyClick(dialog.windowHandle(), Qt::Key_Q);
+  EXPECT_TRUE(QTest::qWaitFor([] { return capturedKey == 'Q'; }, kWaitMs)) << capturedKey;
+  dialog.close();
+  EXPECT_EQ(g_keyboardHook, nullptr);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 #include <hidapi/hidapi.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
 #include <utility>
+
+#include "device/backends/hidraw_read.h"
 
 namespace qm4::device {
 
@@ -75,31 +75,7 @@ class HidapiConnection final : public HidConnection {
     // The node is opened for reading on first use, by the one thread that reads; each open file of a hidraw node
     // gets every input report.
     if (inputFd_ < 0) inputFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (inputFd_ < 0 || cancelFd_ < 0) return HidResult::failed;
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    for (;;) {
-      int waitMs = -1;
-      if (timeoutMs >= 0) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        waitMs = left > 0 ? static_cast<int>(left) : 0;
-      }
-      pollfd fds[2] = {{inputFd_, POLLIN, 0}, {cancelFd_, POLLIN, 0}};
-      const int ready = poll(fds, 2, waitMs);
-      // A signal handled meanwhile interrupts the wait; it says nothing about the device.
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0) return HidResult::failed;
-      if (ready == 0 || (fds[1].revents & POLLIN) != 0) return HidResult::ok;  // timed out, or cancelled
-      if ((fds[0].revents & POLLIN) == 0) return HidResult::failed;            // hung up: the device is gone
-
-      const ssize_t got = read(inputFd_, report.data(), report.size());
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // hidraw answers a read on a removed device with EIO: for the reader every error means the device is gone.
-      if (got < 0) return HidResult::failed;
-      if (received) *received = static_cast<std::size_t>(got);
-      return HidResult::ok;
-    }
+    return ReadInputReport(inputFd_, cancelFd_, report, timeoutMs, received);
   }
 
   void CancelRead() override {

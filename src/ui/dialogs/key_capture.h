@@ -14,8 +14,10 @@ namespace qm4::ui {
 // Watches the keyboard and hands each key event to a sink on the user-interface thread.
 //
 // On X11 it reads XInput2 raw key events from the root window over a connection of its own (passive: no grab).
-// Elsewhere (Wayland, offscreen) it filters the key events that reach this application. Either way keys are mapped
-// by position, so left and right modifiers and keypad and number-row digits stay apart whatever the NumLock state.
+// Elsewhere (Wayland, offscreen) it filters the key events that reach this application; so does an X11 capture
+// whose connection breaks (the server went away or closed it), instead of ending the process as Xlib would. Either way
+// keys are mapped by position, so left and right modifiers and keypad and number-row digits stay apart whatever the
+// NumLock state.
 class KeyCapture : public QObject {
   Q_OBJECT
 
@@ -39,6 +41,8 @@ class KeyCapture : public QObject {
 
  protected:
   KeyCapture(Source source, Sink sink);
+  // A capture that lost its source and now takes keys another way says so.
+  void SetSource(Source source) { source_ = source; }
 
  private:
   Source source_;
