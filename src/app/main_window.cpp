@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/profile_files.h"
 #include "config/mouse_config.h"
 #include "device/commands.h"
 #include "device/device_ids.h"
@@ -328,6 +329,18 @@ void CUpdaterDlg::CreateControls() {
   status_->setWordWrap(true);
   du.Place(status_, 140, 20, 224, 26);
 
+  // Profiles: what the pages show, to a file and back as pending edits.
+  export_ = new QPushButton(QStringLiteral("Export\u2026"), this);
+  export_->setObjectName(QStringLiteral("export"));
+  export_->setAutoDefault(false);
+  du.Place(export_, 256, 53, 52, 14);
+  connect(export_, &QPushButton::clicked, this, &CUpdaterDlg::OnExport);
+  import_ = new QPushButton(QStringLiteral("Import\u2026"), this);
+  import_->setObjectName(QStringLiteral("import"));
+  import_->setAutoDefault(false);
+  du.Place(import_, 312, 53, 52, 14);
+  connect(import_, &QPushButton::clicked, this, &CUpdaterDlg::OnImport);
+
   readAgain_ = new QPushButton(QStringLiteral("Read Again"), this);
   readAgain_->setObjectName(QStringLiteral("readAgain"));
   readAgain_->setAutoDefault(false);
@@ -422,6 +435,8 @@ void CUpdaterDlg::EnableAllControls(bool enable) {
   if (!enable) basic_->EnableControls(false);
   tabs_->setEnabled(enable);
   factoryReset_->setEnabled(enable);
+  export_->setEnabled(enable);
+  import_->setEnabled(enable);
   apply_->setEnabled(enable);
   sensor_->EnableControls(enable);
   buttons_->slamclickCheck()->setEnabled(enable);
@@ -549,6 +564,24 @@ void CUpdaterDlg::OnFactoryReset() {
     }
     EndOperation();
   });
+}
+
+void CUpdaterDlg::OnExport() {
+  // What the pages show, pending edits included.
+  MouseConfig shown = g_config;
+  sensor_->StoreToConfig(shown);
+  basic_->StoreToConfig(shown);
+  buttons_->StoreToConfig(shown);
+  ExportProfileFile(this, shown);
+}
+
+void CUpdaterDlg::OnImport() {
+  // Loaded as pending edits: nothing reaches the mouse before "APPLY".
+  const std::optional<MouseConfig> imported = ImportProfileFile(this, g_config);
+  if (!imported || !controlsEnabled_) return;
+  g_config = *imported;
+  LoadPagesFromConfig();
+  UpdateApplyState();
 }
 
 void CUpdaterDlg::OnDeviceNotices() {

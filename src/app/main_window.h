@@ -115,6 +115,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void OnTabSelectionChanged();
   void OnApply();
   void OnFactoryReset();
+  void OnExport();
+  void OnImport();
   void OnDeviceNotices();
   void OnArrival();
   void OnRemoval();
@@ -173,6 +175,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QPushButton* factoryReset_ = nullptr;
   QLabel* status_ = nullptr;
   QPushButton* readAgain_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QPushButton* import_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QPushButton* apply_ = nullptr;
 

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "device/process_lock.h"
 #include "device/sleeper.h"
 
 namespace qm4::device {
@@ -58,7 +59,12 @@ void DeviceWorker::Run() {
     // Decided under the lock, so a cancel that comes while the job starts is never lost.
     SetWaitsCancelled(entry.epoch != epoch_);
     lock.unlock();
-    entry.job();
+    {
+      // Another process (qm4ctl) may be talking to the mouse: its requests and replies are never interleaved with
+      // this job's. Waiting here blocks only this thread.
+      const ProcessLock processLock;
+      entry.job();
+    }
     entry.job = nullptr;  // whatever the job captured is released on this thread, before it reports idle
     lock.lock();
     running_ = false;

@@ -11,7 +11,8 @@
 namespace qm4::device {
 
 // Runs device jobs one at a time, in the order they were posted, on a thread of its own, so that no protocol wait
-// ever falls on the user-interface thread. A job hands its result back itself (through a DispatchQueue).
+// ever falls on the user-interface thread. Each job holds the cross-process device lock while it runs. A job hands
+// its result back itself (through a DispatchQueue).
 class DeviceWorker {
  public:
   DeviceWorker();
