@@ -70,6 +70,14 @@ class WorkerGate {
   bool released_ = false;
 };
 
+// A notice source that cannot start, as when the udev monitor is unavailable (a sandbox without udev).
+class DeadHotplug final : public device::HotplugSource {
+ public:
+  bool Start() override { return false; }
+  int fd() const override { return -1; }
+  std::vector<device::DeviceNotice> TakeNotices() override { return {}; }
+};
+
 inline MouseConfig Decoded(const ConfigBlock& block) {
   MouseConfig config;
   DecodeConfigFrom(block, config);

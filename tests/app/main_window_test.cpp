@@ -360,14 +360,6 @@ TEST_F(MainWindowTest, FactoryResetWithoutAMouseDoesNothing) {
   EXPECT_EQ(g_config, edited);
 }
 
-// A notice source that cannot start, as when the udev monitor is unavailable.
-class DeadHotplug final : public device::HotplugSource {
- public:
-  bool Start() override { return false; }
-  int fd() const override { return -1; }
-  std::vector<device::DeviceNotice> TakeNotices() override { return {}; }
-};
-
 TEST_F(MainWindowTest, FailedNoticeRegistrationIsReportedAndStartUpGoesOn) {
   DeadHotplug hotplug;
   QString shown;

@@ -252,14 +252,6 @@ TEST_F(TruthfulWindowTest, ARemovalCommitsNothingAndLeavesApplyOff) {
   EXPECT_FALSE(ApplyOn());
 }
 
-// A notice source that cannot start, as when udev is missing in a sandbox.
-class DeadHotplug final : public device::HotplugSource {
- public:
-  bool Start() override { return false; }
-  int fd() const override { return -1; }
-  std::vector<device::DeviceNotice> TakeNotices() override { return {}; }
-};
-
 TEST_F(TruthfulWindowTest, WithoutNoticesAFailedTransferIsARemovalAndReadAgainFindsTheMouse) {
   MessageBoxAnswerer answerer;
   DeadHotplug hotplug;
