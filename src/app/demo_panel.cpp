@@ -13,25 +13,13 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <array>
+#include <optional>
+
+#include "config/polling_rates.h"
 
 namespace qm4::app {
 
 namespace {
-
-struct PollingChoice {
-  const char* text;
-  std::uint8_t divisor;
-};
-constexpr std::array<PollingChoice, 7> kPollingChoices = {{
-    {"125Hz", 64},
-    {"250Hz", 32},
-    {"500Hz", 16},
-    {"1000Hz", 8},
-    {"2000Hz", 4},
-    {"4000Hz", 2},
-    {"8000Hz", 1},
-}};
 
 QString Line(const char* name, long long value) {
   return QStringLiteral("%1 %2\n").arg(QLatin1String(name), -18).arg(value);
@@ -94,11 +82,11 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   });
   cableLayout->addRow(QStringLiteral("CPI level:"), cpiButton);
   pollingRate_ = new QComboBox(cable);
-  for (const PollingChoice& choice : kPollingChoices)
-    pollingRate_->addItem(QString::fromLatin1(choice.text));
-  pollingRate_->setCurrentIndex(3);
+  for (const PollingRate& rate : kPollingRates)
+    pollingRate_->addItem(QString::fromLatin1(rate.label));
+  pollingRate_->setCurrentIndex(*PollingIndexOf(8));
   connect(pollingRate_, &QComboBox::activated, this, [this](int index) {
-    mouse_.SetPollingDivisor(kPollingChoices[static_cast<std::size_t>(index)].divisor);
+    mouse_.SetPollingDivisor(kPollingRates[static_cast<std::size_t>(index)].divisor);
     Refresh();
   });
   cableLayout->addRow(QStringLiteral("Polling rate:"), pollingRate_);
@@ -166,9 +154,7 @@ void DemoPanel::Refresh() {
   plugButton_->setText(plugged ? QStringLiteral("Unplug") : QStringLiteral("Plug in"));
   MouseConfig config;
   DecodeConfigFrom(mouse_.StoredBlock(), config);
-  for (std::size_t i = 0; i < kPollingChoices.size(); ++i) {
-    if (kPollingChoices[i].divisor == config.pollingDivisor) pollingRate_->setCurrentIndex(static_cast<int>(i));
-  }
+  if (const std::optional<int> index = PollingIndexOf(config.pollingDivisor)) pollingRate_->setCurrentIndex(*index);
   const QString text = DescribeConfig(config);
   if (blockView_->toPlainText() != text) blockView_->setPlainText(text);
 }

@@ -42,21 +42,6 @@ constexpr int kDispatchRetryMs = 20;
 // An event of the mouse's own this soon after a write may have been sent before the write landed.
 constexpr int kEventAfterWriteMs = 300;
 
-// Polling-rate list index for each pollingDivisor the mouse can report (item 0 is "125Hz", item 6 "8000Hz").
-struct PollingItem {
-  std::uint8_t divisor;
-  int index;
-};
-constexpr std::array<PollingItem, 7> kPollingItems = {{
-    {1, 6},
-    {2, 5},
-    {4, 4},
-    {8, 3},
-    {16, 2},
-    {32, 1},
-    {64, 0},
-}};
-
 QString ReadingText() {
   return QStringLiteral("Reading the mouse\u2026");
 }
@@ -656,13 +641,7 @@ void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
   if (code == device::kEventActiveLevel) {
     basic_->SetActiveLevelFromDevice(payload);
   } else if (code == device::kEventPollingRate) {
-    for (const PollingItem& item : kPollingItems) {
-      if (item.divisor != payload) continue;
-      basic_->SelectPollingIndex(item.index);
-      g_config.pollingDivisor = payload;
-      g_appliedConfig.pollingDivisor = payload;
-      break;
-    }
+    basic_->SetPollingFromDevice(payload);
   }
   emit deviceEventHandled(code, payload);
 }

@@ -592,11 +592,15 @@ TEST_F(BasicPageTest, PollingPicksStoreDivisors) {
     EXPECT_EQ(divisors[List("1085")->currentIndex()], divisor);
   }
 
-  // The device-event path selects without the page's handling.
+  // The device-event path selects without the page's handling and sets both copies; an unknown divisor is ignored.
   const int calls = applyCalls;
-  page->SelectPollingIndex(1);
+  page->SetPollingFromDevice(32);
   EXPECT_EQ(List("1085")->currentText(), "250Hz");
-  EXPECT_EQ(g_config.pollingDivisor, 1);
+  EXPECT_EQ(g_config.pollingDivisor, 32);
+  EXPECT_EQ(g_appliedConfig.pollingDivisor, 32);
+  page->SetPollingFromDevice(3);
+  EXPECT_EQ(List("1085")->currentText(), "250Hz");
+  EXPECT_EQ(g_config.pollingDivisor, 32);
   EXPECT_EQ(applyCalls, calls);
 
   // A selection outside the seven items stores 2.

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/polling_rates.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/controls/dialog_units.h"
@@ -24,15 +25,8 @@
 namespace qm4::ui {
 namespace {
 
-// Polling list items and the divisor each stores.
-struct PollingItem {
-  const char* text;
-  std::uint8_t divisor;
-};
-constexpr PollingItem kPollingItems[] = {{"125Hz", 64}, {"250Hz", 32}, {"500Hz", 16}, {"1000Hz", 8},
-                                         {"2000Hz", 4}, {"4000Hz", 2}, {"8000Hz", 1}};
-constexpr int kPollingItemCount = static_cast<int>(std::size(kPollingItems));
-constexpr int kPolling1000Index = 3;
+// A divisor no item uses shows "1000Hz"; a selection outside the items stores 2.
+constexpr int kPollingFallbackIndex = *PollingIndexOf(8);
 constexpr std::uint8_t kPollingOutOfRangeDivisor = 2;
 
 constexpr const char* kLodNormalItems[] = {"0.7mm", "1.0mm", "1.2mm", "1.5mm", "1.7mm"};
@@ -183,9 +177,9 @@ void CSensorDlg::SetInitialState() {
     levelCountList_->addItem(QString::fromLatin1(item));
   rippleControl_->hide();
   levelCountList_->setCurrentIndex(3);
-  for (const PollingItem& item : kPollingItems)
-    pollingList_->addItem(QString::fromLatin1(item.text));
-  pollingList_->setCurrentIndex(kPollingItemCount - 1);
+  for (const PollingRate& rate : kPollingRates)
+    pollingList_->addItem(QString::fromLatin1(rate.label));
+  pollingList_->setCurrentIndex(static_cast<int>(kPollingRates.size()) - 1);
   for (const char* item : kLodNormalItems)
     lodList_->addItem(QString::fromLatin1(item));
   lodList_->setCurrentIndex(3);
@@ -254,8 +248,9 @@ void CSensorDlg::ShowLevelRows(std::uint8_t count, std::uint8_t active) {
 
 void CSensorDlg::OnPollingChanged() {
   const int index = pollingList_->currentIndex();
-  g_config.pollingDivisor =
-      index >= 0 && index < kPollingItemCount ? kPollingItems[index].divisor : kPollingOutOfRangeDivisor;
+  g_config.pollingDivisor = index >= 0 && index < static_cast<int>(kPollingRates.size())
+                                ? kPollingRates[static_cast<std::size_t>(index)].divisor
+                                : kPollingOutOfRangeDivisor;
   UpdateApplyState();
 }
 
@@ -275,9 +270,14 @@ void CSensorDlg::OnLedClicked() {
   UpdateApplyState();
 }
 
-void CSensorDlg::SelectPollingIndex(int index) {
+void CSensorDlg::SetPollingFromDevice(std::uint8_t divisor) {
+  // A divisor the list does not offer changes nothing.
+  const std::optional<int> index = PollingIndexOf(divisor);
+  if (!index) return;
   const QSignalBlocker blocker(pollingList_);
-  pollingList_->setCurrentIndex(index);
+  pollingList_->setCurrentIndex(*index);
+  g_config.pollingDivisor = divisor;
+  g_appliedConfig.pollingDivisor = divisor;
 }
 
 // ---- page operations ----
@@ -302,11 +302,7 @@ void CSensorDlg::LoadFromConfig() {
   const std::uint8_t count = g_config.cpiLevelCount;
   levelCountList_->setCurrentIndex(count >= 1 && count <= 3 ? count - 1 : 3);
 
-  int pollingIndex = kPolling1000Index;
-  for (int i = 0; i < kPollingItemCount; ++i) {
-    if (kPollingItems[i].divisor == g_config.pollingDivisor) pollingIndex = i;
-  }
-  pollingList_->setCurrentIndex(pollingIndex);
+  pollingList_->setCurrentIndex(PollingIndexOf(g_config.pollingDivisor).value_or(kPollingFallbackIndex));
   if (g_config.glassMode == 1) {
     // Glass mode fixes the rate at 125 Hz on screen; the stored divisor is left alone.
     pollingList_->setCurrentIndex(0);

@@ -35,8 +35,9 @@ class CSensorDlg : public TabPage {
   void EnableControls(bool enable);
   // The mouse reported another active level (event 2).
   void SetActiveLevelFromDevice(std::uint8_t level);
-  // Selects a polling-rate item (0 "125Hz" .. 6 "8000Hz") without running the page's selection handling.
-  void SelectPollingIndex(int index);
+  // The mouse reported another polling rate (event 6): selects its item without the page's selection handling and
+  // sets both copies' divisor. A divisor no item uses changes nothing.
+  void SetPollingFromDevice(std::uint8_t divisor);
 
   // Shows the rows of the levels in use and checks the active level's radio.
   void ShowLevelRows(std::uint8_t count, std::uint8_t active);
