@@ -71,8 +71,8 @@ int PageStep(const QKeyEvent& key) {
 }
 
 bool SameBlock(const MouseConfig& a, const MouseConfig& b) {
-  std::array<std::uint8_t, kConfigFieldBytes> left{};
-  std::array<std::uint8_t, kConfigFieldBytes> right{};
+  ConfigBlock left{};
+  ConfigBlock right{};
   EncodeConfig(a, left);
   EncodeConfig(b, right);
   return left == right && a.multiclickAck == b.multiclickAck;

@@ -2,7 +2,6 @@
 #include "config/mouse_config.h"
 
 #include <algorithm>
-#include <cassert>
 #include <utility>
 
 namespace qm4 {
@@ -46,6 +45,7 @@ static_assert(kReserved20 + 15 == kCpiLevels);
 static_assert(kCpiLevels + kCpiLevelCount * kCpiLevelSize == kButtons);
 static_assert(kButtons + kButtonSlotCount * kButtonSize == kGlassMode);
 static_assert(kMulticlickAck + 1 == kConfigFieldBytes);
+static_assert(kConfigFieldBytes <= kConfigBlockSize);
 
 std::uint16_t ReadLe16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -91,8 +91,7 @@ void DecodeConfig(MouseConfig& dst) {
   DecodeConfigFrom(g_receivedBlock, dst);
 }
 
-void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t> dst) {
-  assert(dst.size() >= kConfigFieldBytes);
+void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t, kConfigBlockSize> dst) {
   std::uint8_t* b = dst.data();
   b[kHeader0] = src.header0;
   b[kPollingDivisor] = src.pollingDivisor;
@@ -162,8 +161,9 @@ void CopyToApplied(const MouseConfig& src) {
 }
 
 bool ConfigsDiffer() {
-  std::array<std::uint8_t, kConfigFieldBytes> working{};
-  std::array<std::uint8_t, kConfigFieldBytes> applied{};
+  // Both blocks start zeroed, so only the field bytes can differ.
+  ConfigBlock working{};
+  ConfigBlock applied{};
   EncodeConfig(g_config, working);
   EncodeConfig(g_appliedConfig, applied);
   return working != applied;

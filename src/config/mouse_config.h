@@ -74,8 +74,7 @@ void DecodeConfigFrom(std::span<const std::uint8_t, kConfigBlockSize> block, Mou
 // Fills dst from g_receivedBlock.
 void DecodeConfig(MouseConfig& dst);
 // Writes block bytes 0 and 5..114 from src; every other byte of dst keeps what the caller put there.
-// dst must hold at least kConfigFieldBytes bytes.
-void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t> dst);
+void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t, kConfigBlockSize> dst);
 // Sets every field that has a built-in default; reserved15 and reserved20 are left alone.
 void LoadDefaultConfig(MouseConfig& config);
 // Copies every field of src except multiclickAck into g_appliedConfig.

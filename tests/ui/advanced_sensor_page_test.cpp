@@ -163,7 +163,7 @@ TEST_F(AdvancedSensorPageTest, SliderWritesBoxAndBlockByte) {
   Slider()->setValue(-127);
   EXPECT_EQ(Edit()->text(), "-127");
   EXPECT_EQ(g_config.angleTuning, -127);
-  std::array<std::uint8_t, kConfigFieldBytes> block{};
+  ConfigBlock block{};
   EncodeConfig(Stored(), block);
   EXPECT_EQ(block[112], 0x81);
   EXPECT_EQ(apply_, std::optional<bool>(true));
