@@ -3,3 +3,8 @@
 add_library(qm4_warnings INTERFACE)
 target_compile_options(qm4_warnings INTERFACE
   "$<$<COMPILE_LANGUAGE:CXX>:-Wall;-Wextra;-Wpedantic;-Wshadow;-Wnon-virtual-dtor;-Wsuggest-override;-Werror>")
+
+# The layers where every byte counts (config/ and device/) also refuse silent narrowing and sign changes. Linked
+# PRIVATE, so the headers' users are not held to it.
+add_library(qm4_conversion_warnings INTERFACE)
+target_compile_options(qm4_conversion_warnings INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:-Wconversion;-Wsign-conversion>")

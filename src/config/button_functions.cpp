@@ -194,13 +194,13 @@ constexpr std::size_t kVkCount = 256;
 const std::array<std::u16string, kVkCount>& KeyNameTable() {
   static const std::array<std::u16string, kVkCount> table = [] {
     std::array<std::u16string, kVkCount> names;
-    for (int i = 0; i < 26; ++i)
+    for (std::size_t i = 0; i < 26; ++i)
       names[65 + i] = std::u16string(1, static_cast<char16_t>(u'A' + i));
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
       names[48 + i] = std::u16string(1, static_cast<char16_t>(u'0' + i));
       names[96 + i] = names[48 + i];
     }
-    for (int i = 0; i < 24; ++i) {
+    for (std::size_t i = 0; i < 24; ++i) {
       const std::string number = std::to_string(i + 1);
       names[112 + i] = u"F" + std::u16string(number.begin(), number.end());
     }

@@ -73,11 +73,11 @@ void DecodeConfigFrom(std::span<const std::uint8_t, kConfigBlockSize> block, Mou
   dst.cpiLevelCount = b[kCpiLevelCountByte];
   std::copy_n(b + kReserved15, dst.reserved15.size(), dst.reserved15.begin());
   std::copy_n(b + kReserved20, dst.reserved20.size(), dst.reserved20.begin());
-  for (int i = 0; i < kCpiLevelCount; ++i) {
+  for (std::size_t i = 0; i < dst.cpi.size(); ++i) {
     const std::uint8_t* p = b + kCpiLevels + kCpiLevelSize * i;
     dst.cpi[i] = CpiLevel{p[0], ReadLe16(p + 1), ReadLe16(p + 3)};
   }
-  for (int j = 0; j < kButtonSlotCount; ++j) {
+  for (std::size_t j = 0; j < dst.button.size(); ++j) {
     const std::uint8_t* p = b + kButtons + kButtonSize * j;
     dst.button[j] = ButtonSlot{p[0], p[1], ReadLe16(p + 2), ReadLe16(p + 4), p[6]};
   }
@@ -106,13 +106,13 @@ void EncodeConfig(const MouseConfig& src, std::span<std::uint8_t, kConfigBlockSi
   b[kCpiLevelCountByte] = src.cpiLevelCount;
   std::copy(src.reserved15.begin(), src.reserved15.end(), b + kReserved15);
   std::copy(src.reserved20.begin(), src.reserved20.end(), b + kReserved20);
-  for (int i = 0; i < kCpiLevelCount; ++i) {
+  for (std::size_t i = 0; i < src.cpi.size(); ++i) {
     std::uint8_t* p = b + kCpiLevels + kCpiLevelSize * i;
     p[0] = src.cpi[i].flag;
     WriteLe16(p + 1, src.cpi[i].x);
     WriteLe16(p + 3, src.cpi[i].y);
   }
-  for (int j = 0; j < kButtonSlotCount; ++j) {
+  for (std::size_t j = 0; j < src.button.size(); ++j) {
     std::uint8_t* p = b + kButtons + kButtonSize * j;
     const ButtonSlot& slot = src.button[j];
     p[0] = slot.kind;
@@ -139,7 +139,7 @@ void LoadDefaultConfig(MouseConfig& config) {
   config.activeCpiLevel = 1;
   config.cpiLevelCount = 4;
   config.reserved7 = 0;
-  for (int i = 0; i < kCpiLevelCount; ++i)
+  for (std::size_t i = 0; i < config.cpi.size(); ++i)
     config.cpi[i] = CpiLevel{0, kDefaultCpi[i], kDefaultCpi[i]};
   config.liftOffLed = 1;
   config.liftOffDistance = 1;
@@ -149,7 +149,7 @@ void LoadDefaultConfig(MouseConfig& config) {
   config.glassMode = 0;
   config.angleTuning = 0;
   config.forceMaxFps = 0;
-  for (int j = 0; j < kButtonSlotCount; ++j) {
+  for (std::size_t j = 0; j < config.button.size(); ++j) {
     config.button[j] = ButtonSlot{kDefaultFunction[j].first, kDefaultFunction[j].second, 0, 0, 8};
   }
 }
