@@ -103,6 +103,7 @@ class AccessibilityTest : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::ResetProgramState();
+    ui::g_mainWindow = &host_;  // the reset forgot the host this fixture built before it
     LoadDefaultConfig(g_config);
     g_appliedConfig = g_config;
     SetApplyStateHook([](bool) {});
