@@ -33,7 +33,8 @@ struct Script {
 // A connection that plays back its script.
 class ScriptedConnection final : public HidConnection {
  public:
-  ScriptedConnection(std::shared_ptr<Script> script, std::string path) : script_(std::move(script)), path_(path) {
+  ScriptedConnection(std::shared_ptr<Script> script, std::string path)
+      : script_(std::move(script)), path_(std::move(path)) {
     ++script_->liveConnections;
   }
   ~ScriptedConnection() override { --script_->liveConnections; }

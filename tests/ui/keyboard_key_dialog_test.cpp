@@ -309,7 +309,7 @@ TEST_F(KeyboardKeyDialogTest, CapturedKeysStillActOnTheDialog) {
 }
 
 TEST_F(KeyboardKeyDialogTest, HookFailureIsReportedAndTheDialogStillWorks) {
-  KeyCapture::SetFactoryForTesting([](KeyCapture::Sink) { return std::unique_ptr<KeyCapture>(); });
+  KeyCapture::SetFactoryForTesting([](const KeyCapture::Sink&) { return std::unique_ptr<KeyCapture>(); });
   capturedKey = kA;  // from an earlier use
   CKeyboard dialog;
   QString message;
