@@ -377,11 +377,11 @@ Json ExportJson(const MouseConfig& config) {
     root[std::string(setting.key)] = ToJson(setting.map(config), setting.Get(config));
 
   Json buttons = Json::object();
-  for (int j = 0; j < kButtonSlotCount; ++j) {
+  for (std::size_t j = 0; j < std::size_t{kButtonSlotCount}; ++j) {
     const ButtonSlot& slot = config.button[j];
     Json entry = Json::object();
     entry["function"] = ProfileFunctionText(FunctionOf(slot));
-    entry["filter"] = ToJson(FilterMap(j), slot.filter);
+    entry["filter"] = ToJson(FilterMap(static_cast<int>(j)), slot.filter);
     buttons[std::string(kSlotNames[j])] = std::move(entry);
   }
   root["buttons"] = std::move(buttons);
@@ -433,7 +433,7 @@ void ImportButtons(const Json& root, MouseConfig& config) {
   ExpectObject(*buttons, "buttons", "an object with one entry per button");
   ExpectKnownKeys(*buttons, "buttons", kSlotNames);
   static constexpr std::string_view kSlotKeys[] = {"function", "filter"};
-  for (int j = 0; j < kButtonSlotCount; ++j) {
+  for (std::size_t j = 0; j < std::size_t{kButtonSlotCount}; ++j) {
     const Json* entry = Find(*buttons, kSlotNames[j]);
     if (!entry) continue;
     const std::string path = Join("buttons", kSlotNames[j]);
@@ -448,7 +448,7 @@ void ImportButtons(const Json& root, MouseConfig& config) {
       WriteFunction(slot, *parsed);
     }
     if (const Json* filter = Find(*entry, "filter")) {
-      slot.filter = static_cast<std::uint8_t>(FromJson(FilterMap(j), *filter, path + ".filter"));
+      slot.filter = static_cast<std::uint8_t>(FromJson(FilterMap(static_cast<int>(j)), *filter, path + ".filter"));
     }
   }
 }
@@ -721,23 +721,23 @@ constexpr std::size_t kNamedUsages = 256;
 const std::array<std::string, kNamedUsages>& KeyNames() {
   static const std::array<std::string, kNamedUsages> names = [] {
     std::array<std::string, kNamedUsages> table;
-    for (int i = 0; i < 26; ++i)
+    for (std::size_t i = 0; i < 26; ++i)
       table[4 + i] = std::string(1, static_cast<char>('A' + i));
-    for (int i = 0; i < 9; ++i) {
+    for (std::size_t i = 0; i < 9; ++i) {
       table[30 + i] = std::to_string(i + 1);
       table[89 + i] = "Keypad" + std::to_string(i + 1);
     }
     table[39] = "0";
     table[98] = "Keypad0";
-    for (int i = 0; i < 12; ++i)
+    for (std::size_t i = 0; i < 12; ++i)
       table[58 + i] = "F" + std::to_string(i + 1);
     // The window stores F13..F24 as their virtual-key codes 124..135, which it reads back as those keys; 128 and
     // 129 are the volume keys' usages and read back as them.
-    for (int i = 0; i < 12; ++i) {
+    for (std::size_t i = 0; i < 12; ++i) {
       if (124 + i != 128 && 124 + i != 129) table[124 + i] = "F" + std::to_string(13 + i);
     }
     for (const NamedCode& key : kKeyNames)
-      table[key.code] = key.name;
+      table[static_cast<std::size_t>(key.code)] = key.name;
     return table;
   }();
   return names;
