@@ -302,11 +302,17 @@ void CUpdaterDlg::CreateControls() {
   softwareVersion_->setObjectName(QStringLiteral("1029"));
   du.Place(softwareVersion_, 87, 47, 42, 12);
 
-  factoryReset_ = new QPushButton(QStringLiteral("Factory Reset"), this);
-  factoryReset_->setObjectName(QStringLiteral("1039"));
-  factoryReset_->setAutoDefault(false);
-  du.Place(factoryReset_, 368, 53, 54, 14);
-  connect(factoryReset_, &QPushButton::clicked, this, &CUpdaterDlg::OnFactoryReset);
+  // A push button that Enter never presses, at its place in dialog units, calling slot when clicked.
+  const auto button = [this, &du](const QString& text, const QString& name, QRect place, void (CUpdaterDlg::*slot)()) {
+    auto* created = new QPushButton(text, this);
+    created->setObjectName(name);
+    created->setAutoDefault(false);
+    du.Place(created, place.x(), place.y(), place.width(), place.height());
+    connect(created, &QPushButton::clicked, this, slot);
+    return created;
+  };
+  factoryReset_ = button(QStringLiteral("Factory Reset"), QStringLiteral("1039"), QRect(368, 53, 54, 14),
+                         &CUpdaterDlg::OnFactoryReset);
 
   // What the window is doing with the mouse, or whether one is connected.
   status_ = new QLabel(this);
@@ -315,34 +321,21 @@ void CUpdaterDlg::CreateControls() {
   du.Place(status_, 140, 20, 224, 26);
 
   // Profiles: what the pages show, to a file and back as pending edits.
-  export_ = new QPushButton(QStringLiteral("Export\u2026"), this);
-  export_->setObjectName(QStringLiteral("export"));
-  export_->setAutoDefault(false);
-  du.Place(export_, 256, 53, 52, 14);
-  connect(export_, &QPushButton::clicked, this, &CUpdaterDlg::OnExport);
-  import_ = new QPushButton(QStringLiteral("Import\u2026"), this);
-  import_->setObjectName(QStringLiteral("import"));
-  import_->setAutoDefault(false);
-  du.Place(import_, 312, 53, 52, 14);
-  connect(import_, &QPushButton::clicked, this, &CUpdaterDlg::OnImport);
+  export_ =
+      button(QStringLiteral("Export\u2026"), QStringLiteral("export"), QRect(256, 53, 52, 14), &CUpdaterDlg::OnExport);
+  import_ =
+      button(QStringLiteral("Import\u2026"), QStringLiteral("import"), QRect(312, 53, 52, 14), &CUpdaterDlg::OnImport);
 
-  readAgain_ = new QPushButton(QStringLiteral("Read Again"), this);
-  readAgain_->setObjectName(QStringLiteral("readAgain"));
-  readAgain_->setAutoDefault(false);
+  readAgain_ = button(QStringLiteral("Read Again"), QStringLiteral("readAgain"), QRect(368, 24, 54, 14),
+                      &CUpdaterDlg::OnReadAgain);
   readAgain_->hide();
-  du.Place(readAgain_, 368, 24, 54, 14);
-  connect(readAgain_, &QPushButton::clicked, this, &CUpdaterDlg::OnReadAgain);
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
   tabs_->setUsesScrollButtons(false);
   du.Place(tabs_, 12, 88, 420, 308);
 
-  apply_ = new QPushButton(QStringLiteral("APPLY"), this);
-  apply_->setObjectName(QStringLiteral("1043"));
-  apply_->setAutoDefault(false);
-  du.Place(apply_, 372, 410, 50, 14);
-  connect(apply_, &QPushButton::clicked, this, &CUpdaterDlg::OnApply);
+  apply_ = button(QStringLiteral("APPLY"), QStringLiteral("1043"), QRect(372, 410, 50, 14), &CUpdaterDlg::OnApply);
 }
 
 bool CUpdaterDlg::RegisterHidArrival(device::HotplugSource& source) {
