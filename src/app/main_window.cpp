@@ -138,7 +138,7 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   LoadDefaultConfig(g_appliedConfig);
   // Nothing can be edited before the mouse's settings are on the pages.
   EnableAllControls(false);
-  BeginOperation(ReadingText());
+  StartReading();
 
   // Results are taken from here on, once every control they touch exists; what came meanwhile is taken at once.
   dispatchRetry_ = new QTimer(this);
@@ -239,7 +239,14 @@ void CUpdaterDlg::ShowIdleStatus() {
       (mouseState_ == MouseState::absent ? !hotplugAvailable_ : !settingsRead_ || settingsUncertain_));
 }
 
+void CUpdaterDlg::StartReading() {
+  readInFlight_ = true;
+  eventDuringRead_ = false;
+  BeginOperation(ReadingText());
+}
+
 void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
+  readInFlight_ = false;
   ReportAccessDenied(reading.opened, reading.accessDenied);
   mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
   if (reading.infoRead) {
@@ -265,11 +272,14 @@ void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
   }
   if (!usable) EnableAllControls(false);
   apply_->setEnabled(false);
+  // The block was read before an event of the mouse's own that came meanwhile, and may not show it.
+  if (usable && eventDuringRead_) ReadBack();
+  eventDuringRead_ = false;
 }
 
 void CUpdaterDlg::OnReadAgain() {
   if (applyBusy()) return;
-  BeginOperation(ReadingText());
+  StartReading();
   RunOnWorker<device::MouseReading>(device::ReadMouseAtStartUp, [this](const device::MouseReading& reading) {
     ShowReading(reading);
     EndOperation();
@@ -457,7 +467,7 @@ void CUpdaterDlg::ReadBack() {
   BeginOperation(ReadingText());
   RunOnWorker<device::MouseReading>(device::ReadBlockBack, [this](const device::MouseReading& reading) {
     if (reading.blockRead) {
-      const bool edited = !SameBlock(g_config, lastWritten_);
+      const bool edited = ConfigsDiffer();
       g_receivedBlock = reading.block;
       DecodeConfig(g_appliedConfig);
       if (edited) {
@@ -585,7 +595,7 @@ void CUpdaterDlg::HandleDeviceNotice(const device::DeviceNotice& notice) {
 
 void CUpdaterDlg::OnArrival() {
   mouseState_ = MouseState::arriving;
-  BeginOperation(ReadingText());
+  StartReading();
   const int generation = plugGeneration_;
   RunOnWorker<device::MouseReading>(device::ReadMouseOnArrival,
                                     [this, generation](const device::MouseReading& reading) {
@@ -596,6 +606,7 @@ void CUpdaterDlg::OnArrival() {
 
 void CUpdaterDlg::OnRemoval() {
   mouseState_ = MouseState::absent;
+  readInFlight_ = false;
   settingsRead_ = false;
   settingsUncertain_ = false;
   ++plugGeneration_;
@@ -624,6 +635,7 @@ void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
   // write. One that comes just after a write is as ambiguous (its report may have been on its way), so it is read
   // back too.
   if (code == device::kEventActiveLevel || code == device::kEventPollingRate) {
+    if (readInFlight_) eventDuringRead_ = true;
     if (writeInFlight_) {
       eventDuringWrite_ = true;
     } else if (writeEnded_.isValid() && writeEnded_.elapsed() < kEventAfterWriteMs &&

@@ -124,8 +124,10 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void OnReadAgain();
   // Shows what a read of the mouse found: its settings when the block was read, and never a guess otherwise.
   void ShowReading(const device::MouseReading& reading);
-  // Reads the block once more after a write that an event of the mouse may have overtaken.
+  // Reads the block once more after a read or a write that an event of the mouse may have overtaken.
   void ReadBack();
+  // A read of the whole mouse starts: status, and events counted from here.
+  void StartReading();
 
   // Runs work on the device worker and done with its result on this thread, in order with everything dispatched.
   template <typename Result>
@@ -154,6 +156,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   bool controlsEnabled_ = true;
   bool writeInFlight_ = false;
   bool eventDuringWrite_ = false;
+  bool readInFlight_ = false;
+  bool eventDuringRead_ = false;
   QElapsedTimer writeEnded_;
   MouseState mouseState_ = MouseState::absent;
   // One per removal: an arrival's result that comes after a removal is dropped.
