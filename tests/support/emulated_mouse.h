@@ -27,6 +27,18 @@ bool BypassesFileModes();
 // The child's exit status (0: it passed), or -1 when it could not be started.
 int RunCurrentTestWithoutDacCapabilities();
 
+// Opens a test of file modes: as root, which opens any node whatever its mode, the test runs again in a child without
+// the capabilities that allow that, and this run ends with the child's verdict (or skips without setpriv).
+#define QM4_RERUN_AS_A_USER_WHEN_ROOT()                                                              \
+  do {                                                                                               \
+    if (::qm4::testing::BypassesFileModes()) {                                                       \
+      const int rerun = ::qm4::testing::RunCurrentTestWithoutDacCapabilities();                      \
+      if (rerun == -1) GTEST_SKIP() << "runs with CAP_DAC_OVERRIDE and cannot drop it (no setpriv)"; \
+      EXPECT_EQ(rerun, 0) << "the check without CAP_DAC_OVERRIDE failed (its output is above)";      \
+      return;                                                                                        \
+    }                                                                                                \
+  } while (false)
+
 // What the process holds, from /proc/self: its threads, and its open descriptors other than sockets. umockdev's preload
 // keeps a socket per open node handle, and when handles open and close on several threads at once it now and then
 // keeps one after its handle has closed; the handle itself (a PTY here) is counted.

@@ -253,13 +253,7 @@ TEST_F(EmulatedWindowTest, FiftyReplugsLeaveNoThreadOrDescriptorBehind) {
 }
 
 TEST_F(EmulatedWindowTest, ANodeTheUserMayNotOpenIsToldOnce) {
-  if (BypassesFileModes()) {
-    // Root opens any node whatever its mode; the check runs again without the capabilities that allow it.
-    const int result = RunCurrentTestWithoutDacCapabilities();
-    if (result == -1) GTEST_SKIP() << "runs with CAP_DAC_OVERRIDE and cannot drop it (no setpriv)";
-    EXPECT_EQ(result, 0) << "the check without CAP_DAC_OVERRIDE failed (its output is above)";
-    return;
-  }
+  QM4_RERUN_AS_A_USER_WHEN_ROOT();
   ASSERT_TRUE(mouse.SetVendorNodeMode(0));
   Open();
   ASSERT_EQ(answerer.texts.size(), 1u);

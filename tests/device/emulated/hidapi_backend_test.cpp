@@ -148,13 +148,7 @@ TEST_F(EmulatedDeviceTest, ErrnoFromTheFeatureIoctlsIsSortedByTheRetryRules) {
 }
 
 TEST_F(EmulatedDeviceTest, ANodeTheUserMayNotOpenIsToldApartAsAccessDenied) {
-  if (BypassesFileModes()) {
-    // Root opens any node whatever its mode; the check runs again without the capabilities that allow it.
-    const int result = RunCurrentTestWithoutDacCapabilities();
-    if (result == -1) GTEST_SKIP() << "runs with CAP_DAC_OVERRIDE and cannot drop it (no setpriv)";
-    EXPECT_EQ(result, 0) << "the check without CAP_DAC_OVERRIDE failed (its output is above)";
-    return;
-  }
+  QM4_RERUN_AS_A_USER_WHEN_ROOT();
   ASSERT_TRUE(mouse.SetVendorNodeMode(0));
   bool accessDenied = false;
   EXPECT_EQ(device::OpenConfigInterface(device::kProductId, &accessDenied), 0);
