@@ -3,15 +3,18 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QRegion>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QTimer>
@@ -117,6 +120,7 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
     ShowReading(reading);
     startUpShown_ = true;
     EndOperation();
+    if (startUpLoop_ != nullptr) startUpLoop_->quit();
   };
 
   CreateControls();
@@ -182,11 +186,37 @@ void CUpdaterDlg::RunDispatched() {
   if (!dispatch_->Empty()) dispatchRetry_->start();
 }
 
+void CUpdaterDlg::PrepareToShow() {
+  ensurePolished();
+  // The native window is made with the arrow and then given its own cursor back (the busy one while the mouse is
+  // read), so that both cursors are loaded now rather than when the mouse's settings come.
+  const bool ownCursor = testAttribute(Qt::WA_SetCursor);
+  const QCursor own = cursor();
+  if (ownCursor) unsetCursor();
+  static_cast<void>(winId());
+  if (ownCursor) setCursor(own);
+  // The first paint would otherwise fault the backing store's memory in page by page, between the show and the
+  // first frame. It is filled with the background now; the first frame repaints it all.
+  QBackingStore* store = backingStore();
+  if (store == nullptr) return;
+  const QRegion whole(rect());
+  store->resize(size());
+  store->beginPaint(whole);
+  if (QPaintDevice* device = store->paintDevice()) {
+    QPainter painter(device);
+    painter.fillRect(rect(), palette().window());
+  }
+  store->endPaint();
+}
+
 void CUpdaterDlg::WaitForStartUp(int capMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!startUpShown_ && timer.elapsed() < capMs)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+  PrepareToShow();
+  if (startUpShown_) return;
+  QEventLoop loop;
+  startUpLoop_ = &loop;
+  QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  startUpLoop_ = nullptr;
 }
 
 bool CUpdaterDlg::Idle() const {

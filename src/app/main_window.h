@@ -16,6 +16,7 @@
 #include "device/hotplug.h"
 #include "ui/pages/page_host.h"
 
+class QEventLoop;
 class QGroupBox;
 class QIcon;
 class QLabel;
@@ -56,8 +57,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   // destroyed window.
   ~CUpdaterDlg() override;
 
-  // Runs the event loop until the start-up read has been shown, or at most capMs; the window is then shown with the
-  // mouse's settings rather than the defaults.
+  // Prepares everything showing needs, then runs the event loop until the start-up read has been shown, or at most
+  // capMs; the window is then shown with the mouse's settings rather than the defaults, and paints at once.
   void WaitForStartUp(int capMs);
   // True when no device operation runs or waits and no result waits to be shown (tests).
   bool Idle() const;
@@ -105,6 +106,9 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   enum class MouseState { absent, arriving, present };
 
   void CreateControls();
+  // Does ahead of time what the first show does before it paints (styles, layouts, the native window and its
+  // backing store), so that showing the window paints it at once.
+  void PrepareToShow();
   // A message box with OK and the window's caption.
   void ShowMessage(const QString& text);
   // Says once per run that the mouse is there but closed to this user.
@@ -146,6 +150,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QSocketNotifier* hotplugNotifier_ = nullptr;
   int operations_ = 0;
   bool startUpShown_ = false;
+  // The loop of WaitForStartUp while it runs.
+  QEventLoop* startUpLoop_ = nullptr;
   bool accessDeniedShown_ = false;
   bool dispatching_ = false;
   bool hotplugAvailable_ = true;
