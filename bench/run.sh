@@ -25,10 +25,15 @@ unset QT_QPA_PLATFORM
 run_once() {
   local program=$1
   shift
-  local start out
-  start=$(date +%s%N)
-  out=$("$bin/$program" "$@")
-  awk -v start="$start" '
+  local out
+  # The clock starts in the subshell just before it becomes the program, so neither bash's fork nor a date process
+  # counts as the program's start-up.
+  out=$(
+    echo "start_us ${EPOCHREALTIME/[.,]/}"
+    exec "$bin/$program" "$@"
+  )
+  awk '
+    $1 == "start_us" { start = $2 * 1000 }
     $1 == "shown_ns" { shown = $2 }
     $1 == "peak_rss_kb" { peak = $2 }
     $1 == "protocol_wait_ms" { waits = $2 }

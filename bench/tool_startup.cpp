@@ -1,13 +1,13 @@
-// The tool's window on the virtual mouse, started as the programs start it, with the protocol's waits counted.
+// The tool on the virtual mouse, started as qm4-config starts: the program starts the first read with the protocol's
+// waits counted, then loads the window module (tool_window.cpp), which reports when the window first paints.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
-#include "app/main_window.h"
-#include "app/updater_app.h"
-#include "bench_probe.h"
+#include "app/device_channel.h"
+#include "app/window_module.h"
 #include "device/backends/virtual_mouse.h"
 #include "device/transport.h"
 
@@ -30,17 +30,15 @@ int main(int argc, char** argv) {
   CountingSleeper sleeper;
   qm4::device::SetHidBackend(&mouse);
   qm4::device::SetSleeper(&sleeper);
-  // As qm4-config does: the start-up read runs while the application starts and the window is built.
-  auto channel = std::make_unique<qm4::app::DeviceChannel>();
-  qm4::app::CUpdaterApp app(argc, argv);
-  {
-    qm4::app::CUpdaterDlg window(&mouse.hotplug(), std::move(channel));
-    window.WaitForStartUp(1500);
-    std::printf("protocol_wait_ms %d\n", sleeper.totalMs.load());
-    qm4::bench::FirstPaintProbe probe(window, argc, argv);
-    window.show();
-    app.exec();
-  }
+  qm4::app::WindowLaunch launch;
+  launch.argc = argc;
+  launch.argv = argv;
+  launch.hotplug = &mouse.hotplug();
+  launch.channel = std::make_unique<qm4::app::DeviceChannel>();
+  const int result = qm4::app::RunWindowModule(qm4::app::PathBesideProgram(QM4_WINDOW_MODULE_FROM_PROGRAM), launch);
+  // Nothing but the start-up read waits on the mouse in this run, so every wait counted is the start-up's.
+  std::printf("protocol_wait_ms %d\n", sleeper.totalMs.load());
+  launch.channel.reset();
   qm4::device::g_deviceHandle.reset();
-  return 0;
+  return result;
 }
