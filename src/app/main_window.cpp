@@ -95,10 +95,13 @@ QString ToolVersionText() {
 }
 
 QIcon ApplicationIcon() {
-  // Built once: the application and the window share it.
+  // Built once: the application and the window share it. X carries a window's icon as raw pixels of every size in
+  // one property, made when the window is; title bars and task bars draw 16 to 64 pixels, and larger views
+  // (launchers, switchers) take the installed theme icon through the desktop entry the application names. Adding
+  // the 128 and 256 pixel images would cost every start about 7 ms of decoding and copying.
   static const QIcon icon = [] {
     QIcon sizes;
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 32, 48, 64}) {
       sizes.addFile(QStringLiteral(":/qm4/icons/%1/qm4-config.png").arg(size), QSize(size, size));
     }
     return sizes;
@@ -196,7 +199,9 @@ void CUpdaterDlg::PrepareToShow() {
   static_cast<void>(winId());
   if (ownCursor) setCursor(own);
   // The first paint would otherwise fault the backing store's memory in page by page, between the show and the
-  // first frame. It is filled with the background now; the first frame repaints it all.
+  // first frame. It is filled with the background now, unless the mouse's answer is in already: filling it takes
+  // longer than the faults it spares. The first frame repaints it all.
+  if (startUpShown_ || !dispatch_->Empty()) return;
   QBackingStore* store = backingStore();
   if (store == nullptr) return;
   const QRegion whole(rect());
