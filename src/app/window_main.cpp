@@ -55,12 +55,12 @@ bool ArgumentsAccepted() {
 extern "C" int qm4_window_main(qm4::app::WindowLaunch& launch) {
   QCoreApplication::setApplicationName(QStringLiteral("qm4-config"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
-  AnswerHelpOrVersion(launch.argc, launch.argv);
+  if (launch.argc > 1) AnswerHelpOrVersion(launch.argc, launch.argv);
 
-  // With arguments, the mouse is read only once they have passed.
-  if (!launch.channel) launch.channel = std::make_unique<qm4::app::DeviceChannel>();
   qm4::app::CUpdaterApp app(launch.argc, launch.argv);
   if (!ArgumentsAccepted()) return 1;
+  // With arguments, the mouse is read only once they have passed.
+  if (!launch.channel) launch.channel = std::make_unique<qm4::app::DeviceChannel>();
   const std::unique_ptr<qm4::device::HotplugSource> udev =
       launch.hotplug == nullptr ? qm4::device::MakeUdevHotplugSource() : nullptr;
   return app.Run(launch.hotplug != nullptr ? launch.hotplug : udev.get(), std::move(launch.channel));
