@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <ctime>
 #include <thread>
 
 #include "app/app_fixture.h"
@@ -138,6 +139,24 @@ TEST_F(NeverFreezeTest, StartUpShowsTheMousesSettingsOrSaysItIsStillReading) {
   Settle();
   EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
   EXPECT_TRUE(Find("1060")->isEnabled());
+}
+
+TEST_F(NeverFreezeTest, TheStartUpWaitSleepsUntilTheMouseAnswers) {
+  HoldAt(80);
+  window = std::make_unique<app::CUpdaterDlg>(&mouse.hotplug());
+  ASSERT_TRUE(gate.WaitHeld());
+  // A wait that polled the event loop would keep this thread busy the whole time.
+  timespec before{};
+  timespec after{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+  window->WaitForStartUp(400);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+  const double busyMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
+                        static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
+  EXPECT_LT(busyMs, 200.0);
+  gate.Release();
+  Settle();
+  EXPECT_EQ(g_config, Decoded(mouse.StoredBlock()));
 }
 
 }  // namespace
