@@ -4,7 +4,6 @@
 
 #include "app/device_channel.h"
 #include "app/window_module.h"
-#include "build_config.h"
 #include "device/backends/hidapi_backend.h"
 #include "device/sleeper.h"
 #include "device/transport.h"

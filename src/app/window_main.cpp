@@ -1,5 +1,5 @@
-// The window of qm4-config, loaded by the program once its first read of the mouse is under way: judges the command
-// line, then runs the window on the mouse through hidapi, with udev arrival and removal notices.
+// The window of qm4-config, which the program loads after starting to read the mouse (or, with arguments, before):
+// judges the command line, then runs the window on the mouse through hidapi, with udev arrival and removal notices.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
