@@ -42,6 +42,8 @@ namespace {
 
 // While a modal dialog or a menu runs its own loop, dispatched calls wait; this is how often they look again.
 constexpr int kDispatchRetryMs = 20;
+// Rows of the backing store filled per turn of the event loop while the start-up read runs: about a millisecond.
+constexpr int kPrefillBandRows = 64;
 // An event of the mouse's own this soon after a write may have been sent before the write landed.
 constexpr int kEventAfterWriteMs = 300;
 
@@ -198,20 +200,21 @@ void CUpdaterDlg::PrepareToShow() {
   if (ownCursor) unsetCursor();
   static_cast<void>(winId());
   if (ownCursor) setCursor(own);
-  // The first paint would otherwise fault the backing store's memory in page by page, between the show and the
-  // first frame. It is filled with the background now, unless the mouse's answer is in already: filling it takes
-  // longer than the faults it spares. The first frame repaints it all.
-  if (startUpShown_ || !dispatch_->Empty()) return;
+}
+
+bool CUpdaterDlg::PrefillBackingStoreBand() {
   QBackingStore* store = backingStore();
-  if (store == nullptr) return;
-  const QRegion whole(rect());
-  store->resize(size());
-  store->beginPaint(whole);
+  if (store == nullptr || isVisible() || prefilledRows_ >= height()) return false;
+  if (prefilledRows_ == 0) store->resize(size());
+  const QRect band(0, prefilledRows_, width(), std::min(kPrefillBandRows, height() - prefilledRows_));
+  store->beginPaint(QRegion(band));
   if (QPaintDevice* device = store->paintDevice()) {
     QPainter painter(device);
-    painter.fillRect(rect(), palette().window());
+    painter.fillRect(band, palette().window());
   }
   store->endPaint();
+  prefilledRows_ = band.y() + band.height();
+  return prefilledRows_ < height();
 }
 
 void CUpdaterDlg::WaitForStartUp(int capMs) {
@@ -220,6 +223,15 @@ void CUpdaterDlg::WaitForStartUp(int capMs) {
   QEventLoop loop;
   startUpLoop_ = &loop;
   QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
+  // Meanwhile the backing store is filled with the background, a band per turn of the loop: the first paint would
+  // otherwise fault its memory in page by page between the show and the first frame. A band is short, so the
+  // mouse's answer waits for one at most. The first frame repaints it all.
+  QTimer prefill;
+  prefill.setInterval(0);
+  connect(&prefill, &QTimer::timeout, this, [this, &prefill] {
+    if (!PrefillBackingStoreBand()) prefill.stop();
+  });
+  prefill.start();
   loop.exec();
   startUpLoop_ = nullptr;
 }

@@ -106,9 +106,11 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   enum class MouseState { absent, arriving, present };
 
   void CreateControls();
-  // Does ahead of time what the first show does before it paints (styles, layouts, the native window and its
-  // backing store), so that showing the window paints it at once.
+  // Does ahead of time what the first show does before it paints: styles, layouts, the native window, its cursors.
   void PrepareToShow();
+  // Fills the next band of the backing store with the background before the first show; false once there is no
+  // more to fill.
+  bool PrefillBackingStoreBand();
   // A message box with OK and the window's caption.
   void ShowMessage(const QString& text);
   // Says once per run that the mouse is there but closed to this user.
@@ -150,8 +152,9 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QSocketNotifier* hotplugNotifier_ = nullptr;
   int operations_ = 0;
   bool startUpShown_ = false;
-  // The loop of WaitForStartUp while it runs.
+  // The loop of WaitForStartUp while it runs, and the rows of the backing store it has filled.
   QEventLoop* startUpLoop_ = nullptr;
+  int prefilledRows_ = 0;
   bool accessDeniedShown_ = false;
   bool dispatching_ = false;
   bool hotplugAvailable_ = true;
