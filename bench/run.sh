@@ -2,7 +2,8 @@
 # Start-up time, peak memory, idle CPU and context switches of the tool on the virtual mouse against a bare Qt dialog
 # of the same size with a four-tab widget, and the longest stall of the tool's event loop during each device
 # operation. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
-#   bench/run.sh [RUNS]      (default 15 runs of each program; needs an X display or xvfb-run)
+#   bench/run.sh [RUNS]      (default 15 runs of each program; runs under xvfb-run and dbus-run-session unless a display
+#                             and a session bus are there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}
@@ -12,10 +13,12 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   qm4_install_deps
   cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
   cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls
-  if [ -z "${DISPLAY:-}" ]; then
-    exec env QM4_BENCH_INNER=1 xvfb-run -a "$0" "$runs"
-  fi
-  exec env QM4_BENCH_INNER=1 "$0" "$runs"
+  # As on a desktop: an X display and a session bus. Without a bus, Qt spends milliseconds of every start looking for
+  # one.
+  wrap=(env QM4_BENCH_INNER=1)
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || wrap+=(dbus-run-session --)
+  [ -n "${DISPLAY:-}" ] || wrap+=(xvfb-run -a)
+  exec "${wrap[@]}" "$0" "$runs"
 fi
 
 bin=build/release/bench
