@@ -25,6 +25,7 @@
 #include "cli/mouse_session.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
+#include "session/session_texts.h"
 
 namespace qm4::cli {
 
@@ -74,25 +75,6 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
   return lines;
 }
 
-std::string FirmwareText(std::uint16_t version) {
-  // The version carries decimal digits in hex form (0x0105 is 1.05); a letter ends the number, as in the window.
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(version));
-  unsigned value = 0;
-  for (const char* p = digits; *p >= '0' && *p <= '9'; ++p)
-    value = value * 10 + static_cast<unsigned>(*p - '0');
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", value / 100.0);
-  return text;
-}
-
-MouseConfig ReadConfig(MouseSession& session) {
-  const ConfigBlock block = session.ReadBlock();
-  MouseConfig config;
-  DecodeConfigFrom(block, config);
-  return config;
-}
-
 // Shows what changes, then (unless a dry run) writes the whole block once and checks it.
 void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig& after, bool dryRun,
             const Environment& env) {
@@ -119,9 +101,10 @@ std::string ReadInput(const std::string& file, const Environment& env) {
 }
 
 void Info(MouseSession& session, const Environment& env) {
-  session.Open();
-  const device::DeviceInfo info = session.ReadInfo();
-  Settings lines = {{"firmware", FirmwareText(info.firmwareVersion())}, {"path", session.InterfacePath()}};
+  session.Open(true, false);
+  const device::DeviceInfo info = session.Info();
+  Settings lines = {{"firmware", session::FirmwareVersionText(info.firmwareVersion())},
+                    {"path", session.InterfacePath()}};
   if (session.Virtual()) {
     lines.emplace_back("virtual", session.VirtualFile().empty() ? "(in memory)" : session.VirtualFile());
   }
@@ -129,8 +112,8 @@ void Info(MouseSession& session, const Environment& env) {
 }
 
 void Show(MouseSession& session, const Options& options, const Environment& env) {
-  session.Open();
-  const MouseConfig config = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig config = session.Settings();
   if (options.json) {
     env.out << ExportProfile(config);
   } else {
@@ -147,8 +130,8 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
     }
     assignments.push_back({text.substr(0, equals), text.substr(equals + 1)});
   }
-  session.Open();
-  const MouseConfig before = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal = ApplyProfileSettings(assignments, after)) {
     throw CommandError(kExitUsage, refusal->Text() + "; nothing written");
@@ -157,8 +140,8 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
 }
 
 void Export(MouseSession& session, const Options& options, const Environment& env) {
-  session.Open();
-  const std::string text = ExportProfile(ReadConfig(session));
+  session.Open(false, true);
+  const std::string text = ExportProfile(session.Settings());
   if (options.file == "-") {
     env.out << text;
     return;
@@ -171,8 +154,8 @@ void Export(MouseSession& session, const Options& options, const Environment& en
 
 void Import(MouseSession& session, const Options& options, const Environment& env) {
   const std::string text = ReadInput(options.file, env);
-  session.Open();
-  const MouseConfig before = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal = ImportProfile(text, after)) {
     const std::string name = options.file == "-" ? "standard input" : options.file;
@@ -182,7 +165,7 @@ void Import(MouseSession& session, const Options& options, const Environment& en
 }
 
 void Reset(MouseSession& session, const Environment& env) {
-  session.Open();
+  session.Open(false, false);
   session.FactoryReset();
   env.out << "factory settings restored\n";
 }

@@ -61,6 +61,19 @@ MouseReading ReadMouseOnArrival() {
   return ReadOpenedMouse();
 }
 
+MouseReading ReadMouseForCommand(bool info, bool block) {
+  MouseReading reading;
+  reading.infoAsked = info;
+  reading.blockAsked = block;
+  reading.opened = OpenConfigInterface(kProductId, &reading.accessDenied) != 0;
+  if (!reading.opened) return reading;
+  if (info) reading.infoRead = WithAttempts([&] { return ReadDeviceInfo(reading.info) == kDone; });
+  reading.writes = GetWriteCounter().Read();
+  if (block) reading.blockRead = ReadBlockWithAttempts(reading.block);
+  reading.gone = ((info && !reading.infoRead) || (block && !reading.blockRead)) && !MousePresent();
+  return reading;
+}
+
 MouseReading ReadBlockBack() {
   MouseReading reading;
   reading.opened = g_deviceFound != 0;

@@ -13,6 +13,9 @@ namespace qm4::device {
 
 // What reading the mouse found.
 struct MouseReading {
+  // What the read was to fetch.
+  bool infoAsked = true;
+  bool blockAsked = true;
   bool opened = false;
   bool accessDenied = false;  // a collection of the mouse exists but this user may not open it
   bool infoRead = false;
@@ -33,6 +36,10 @@ MouseReading ReadMouseAtStartUp();
 
 // Arrival: the same after waiting for the mouse to settle.
 MouseReading ReadMouseOnArrival();
+
+// A command's read (qm4ctl): opens the configuration interface and makes up to five attempts at what it asks for,
+// without the event listener.
+MouseReading ReadMouseForCommand(bool info, bool block);
 
 // Reads the block once more, as after a write that the mouse's own buttons may have overtaken.
 MouseReading ReadBlockBack();

@@ -86,7 +86,14 @@ void SessionController::ReadMouse(std::function<device::MouseReading()> read) {
   });
 }
 
+void SessionController::Open(bool readInfo, bool readBlock) {
+  if (Busy()) return;
+  state_ = MouseState::arriving;
+  ReadMouse([readInfo, readBlock] { return device::ReadMouseForCommand(readInfo, readBlock); });
+}
+
 void SessionController::ShowReading(const device::MouseReading& reading) {
+  lastReading_ = reading;
   readInFlight_ = false;
   const bool eventMeanwhile = std::exchange(eventDuringRead_, false);
   ReportAccessDenied(reading.opened, reading.accessDenied);
@@ -102,9 +109,12 @@ void SessionController::ShowReading(const device::MouseReading& reading) {
     }
     return;
   }
-  view_.ShowFirmware(reading.infoRead ? std::optional<std::uint16_t>(reading.info.firmwareVersion()) : std::nullopt);
-  // The controls are on only while the mouse is open and both its version and its settings were read.
-  const bool usable = reading.infoRead && reading.blockRead;
+  if (reading.infoAsked) {
+    view_.ShowFirmware(reading.infoRead ? std::optional<std::uint16_t>(reading.info.firmwareVersion()) : std::nullopt);
+  }
+  // The controls are on only while the mouse is open and both its version and its settings were read (as far as
+  // they were asked for).
+  const bool usable = (reading.infoRead || !reading.infoAsked) && (reading.blockRead || !reading.blockAsked);
   state_ = usable ? MouseState::present : MouseState::unreadable;
   if (reading.blockRead) {
     Adopt(reading.block, reading.writes, g_appliedConfig, false);
@@ -289,6 +299,7 @@ void SessionController::Write(std::function<void(bool written)> done, bool verif
           return;
         }
         ReportAccessDenied(outcome.opened, outcome.accessDenied);
+        lastWrite_ = outcome;
         lastWriteOpened_ = outcome.opened;
         // With verify, the level and the polling rate may differ only when the mouse's own buttons changed them
         // meanwhile.
@@ -334,6 +345,7 @@ void SessionController::FactoryReset() {
     readInFlight_ = false;
     const bool eventMeanwhile = std::exchange(eventDuringRead_, false);
     if (generation == generation_) {
+      lastReset_ = outcome;
       ReportAccessDenied(outcome.opened, outcome.accessDenied);
       if (outcome.blockRead) {
         // What the mouse holds now, confirmed or not, rather than the defaults assumed: its factory block keeps

@@ -71,6 +71,9 @@ class SessionController {
   // otherwise Start posts it.
   void Start(bool hotplugAvailable, bool readPosted = false);
   void OnStartUpRead(const device::MouseReading& reading);
+  // A command's start (qm4ctl): opens the mouse and reads what it asks for, without the event listener. The copies
+  // hold the block when it was asked for and read.
+  void Open(bool readInfo, bool readBlock);
   // Asks once whether the mouse is listed and follows the answer: after notices were lost, or once the notices are
   // watched, for a mouse unplugged before that.
   void CheckPresence();
@@ -99,6 +102,10 @@ class SessionController {
   MouseState state() const { return state_; }
   int generation() const { return generation_; }
   bool editable() const { return editable_; }
+  // What the last read, write and reset found, for a front end that reports more than the view shows (qm4ctl).
+  const device::MouseReading& lastReading() const { return lastReading_; }
+  const device::WriteOutcome& lastWrite() const { return lastWrite_; }
+  const device::ResetOutcome& lastReset() const { return lastReset_; }
   // True when the mouse is open and its settings can be written ("APPLY", the level switch, a profile).
   bool Writable() const { return state_ == MouseState::present || state_ == MouseState::uncertain; }
 
@@ -138,6 +145,9 @@ class SessionController {
   bool eventDuringWrite_ = false;
   // Whether the last write's job could open the mouse.
   bool lastWriteOpened_ = false;
+  device::MouseReading lastReading_;
+  device::WriteOutcome lastWrite_;
+  device::ResetOutcome lastReset_;
   std::optional<std::chrono::steady_clock::time_point> writeEnded_;
   // What this program last knew of the mouse: the write count and the block of its last read or write.
   std::optional<std::uint64_t> seenWrites_;
