@@ -3,21 +3,16 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QBackingStore>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegion>
 #include <QSocketNotifier>
 #include <QTabWidget>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
@@ -39,9 +34,6 @@
 namespace qm4::app {
 
 namespace {
-
-// Rows of the backing store filled per turn of the event loop while the start-up read runs: about a millisecond.
-constexpr int kPrefillBandRows = 64;
 
 // +1 for the keys that go to the next page, -1 for the previous one, 0 for any other key.
 int PageStep(const QKeyEvent& key) {
@@ -99,8 +91,7 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   // The mouse is being read while the window is built; the result is taken only once the constructor has returned.
   channel_->onStartUpRead = [this](const device::MouseReading& reading) {
     session_.OnStartUpRead(reading);
-    startUpShown_ = true;
-    if (startUpLoop_ != nullptr) startUpLoop_->quit();
+    firstShow_.Ready();
   };
 
   CreateControls();
@@ -133,49 +124,8 @@ CUpdaterDlg::~CUpdaterDlg() {
   if (ui::g_mainWindow == this) ui::g_mainWindow = nullptr;
 }
 
-void CUpdaterDlg::PrepareToShow() {
-  ensurePolished();
-  // The native window is made with the arrow and then given its own cursor back (the busy one while the mouse is
-  // read), so that both cursors are loaded now rather than when the mouse's settings come.
-  const bool ownCursor = testAttribute(Qt::WA_SetCursor);
-  const QCursor own = cursor();
-  if (ownCursor) unsetCursor();
-  static_cast<void>(winId());
-  if (ownCursor) setCursor(own);
-}
-
-bool CUpdaterDlg::PrefillBackingStoreBand() {
-  QBackingStore* store = backingStore();
-  if (store == nullptr || isVisible() || prefilledRows_ >= height()) return false;
-  if (prefilledRows_ == 0) store->resize(size());
-  const QRect band(0, prefilledRows_, width(), std::min(kPrefillBandRows, height() - prefilledRows_));
-  store->beginPaint(QRegion(band));
-  if (QPaintDevice* device = store->paintDevice()) {
-    QPainter painter(device);
-    painter.fillRect(band, palette().window());
-  }
-  store->endPaint();
-  prefilledRows_ = band.y() + band.height();
-  return prefilledRows_ < height();
-}
-
 void CUpdaterDlg::WaitForStartUp(int capMs) {
-  PrepareToShow();
-  if (startUpShown_) return;
-  QEventLoop loop;
-  startUpLoop_ = &loop;
-  QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
-  // Meanwhile the backing store is filled with the background, a band per turn of the loop: the first paint would
-  // otherwise fault its memory in page by page between the show and the first frame. A band is short, so the
-  // mouse's answer waits for one at most. The first frame repaints it all.
-  QTimer prefill;
-  prefill.setInterval(0);
-  connect(&prefill, &QTimer::timeout, this, [this, &prefill] {
-    if (!PrefillBackingStoreBand()) prefill.stop();
-  });
-  prefill.start();
-  loop.exec();
-  startUpLoop_ = nullptr;
+  firstShow_.Wait(capMs);
 }
 
 bool CUpdaterDlg::Idle() const {

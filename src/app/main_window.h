@@ -11,13 +11,13 @@
 #include <string_view>
 
 #include "app/device_channel.h"
+#include "app/first_show.h"
 #include "config/mouse_config.h"
 #include "device/hotplug.h"
 #include "session/session_controller.h"
 #include "session/worker_executor.h"
 #include "ui/pages/page_host.h"
 
-class QEventLoop;
 class QGroupBox;
 class QIcon;
 class QLabel;
@@ -118,11 +118,6 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   void WriteHeld(const MouseConfig& written) override;
 
   void CreateControls();
-  // Does ahead of time what the first show does before it paints: styles, layouts, the native window, its cursors.
-  void PrepareToShow();
-  // Fills the next band of the backing store with the background before the first show; false once there is no
-  // more to fill.
-  bool PrefillBackingStoreBand();
   // A message box with OK and the window's caption.
   void ShowMessage(const QString& text);
   bool RegisterHidArrival(device::HotplugSource& source);
@@ -136,10 +131,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
 
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
-  bool startUpShown_ = false;
-  // The loop of WaitForStartUp while it runs, and the rows of the backing store it has filled.
-  QEventLoop* startUpLoop_ = nullptr;
-  int prefilledRows_ = 0;
+  FirstShow firstShow_{*this};
   bool controlsEnabled_ = true;
 
   std::unique_ptr<DeviceChannel> channel_;
