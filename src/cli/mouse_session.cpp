@@ -117,7 +117,7 @@ void MouseSession::Open(bool readInfo, bool readBlock) {
   const device::MouseReading& reading = controller_.lastReading();
   if (!reading.opened || (reading.gone && !reading.blockRead)) ThrowNotOpened(reading.accessDenied);
   if (readInfo && !reading.infoRead) {
-    throw CommandError(3, "the mouse did not answer the request for its firmware version");
+    throw CommandError(3, OneLine(session::StatusText(session::Status::versionNotRead)));
   }
   if (readBlock && !reading.blockRead) throw CommandError(3, "the mouse did not send its settings");
 }
