@@ -54,7 +54,9 @@ class ProtocolLog {
 };
 
 // The app ID as a client sets it on its toplevel: what docks and task switchers match against desktop entries.
-const QRegularExpression kAppIdRequest(QStringLiteral(R"(rq xdg_toplevel@\d+\.set_app_id\("qm4-config"\))"));
+// The client's address in the record is the first capture.
+const QRegularExpression kAppIdRequest(
+    QStringLiteral(R"(client (0x[0-9a-f]+) rq xdg_toplevel@\d+\.set_app_id\("qm4-config"\))"));
 
 class WaylandTest : public ::testing::Test {
  protected:
@@ -132,10 +134,14 @@ TEST_F(WaylandTest, ToolMapsItsWindowUnderTheDesktopEntryName) {
   tool.setProcessChannelMode(QProcess::ForwardedChannels);
   tool.start(QStringLiteral(QM4_TOOL_PROGRAM), QStringList());
   ASSERT_TRUE(tool.waitForStarted());
-  EXPECT_TRUE(log_.WaitFor(kAppIdRequest)) << "the compositor never saw the tool's app ID";
-  // Mapped: the toplevel acknowledged the compositor's configuration and a buffer was attached after it.
-  EXPECT_TRUE(log_.WaitFor(QRegularExpression(
-      QStringLiteral(R"(rq xdg_surface@\d+\.ack_configure\(\d+\)[\s\S]*rq wl_surface@\d+\.attach\(wl_buffer@)"))));
+  ASSERT_TRUE(log_.WaitFor(kAppIdRequest)) << "the compositor never saw the tool's app ID";
+  // Mapped: the same client acknowledged the compositor's configuration and attached a buffer after it.
+  const QString client = kAppIdRequest.match(log_.Since()).captured(1);
+  EXPECT_TRUE(
+      log_.WaitFor(QRegularExpression(QStringLiteral(R"(client %1 rq xdg_surface@\d+\.ack_configure\(\d+\))"
+                                                     R"([\s\S]*client %1 rq wl_surface@\d+\.attach\(wl_buffer@)")
+                                          .arg(QRegularExpression::escape(client)))))
+      << "the tool's window was never mapped";
   EXPECT_EQ(tool.state(), QProcess::Running) << "the tool ended on its own";
   tool.terminate();
   tool.waitForFinished(5000);
