@@ -195,10 +195,8 @@ class DemoOnTheBus(unittest.TestCase):
         self.addCleanup(self.stop_demo)
         self.app = wait_for(self.find_app, "the demo on the accessibility bus")
         self.window = wait_for(lambda: find(self.app, Atspi.Role.DIALOG), "the main window")
-        self.panel = wait_for(
-            lambda: find(self.app, Atspi.Role.FRAME, "QM4 virtual mouse") or find(self.app, Atspi.Role.WINDOW),
-            "the demo panel",
-        )
+        # A window of its own to a screen reader (Qt's bridge reports its window role as a frame).
+        self.panel = wait_for(lambda: find(self.app, Atspi.Role.FRAME, "QM4 virtual mouse"), "the demo panel")
         # The start-up read is shown: the status line says the mouse is there.
         wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the start-up read")
 
