@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <algorithm>
@@ -201,6 +202,8 @@ void CUpdaterDlg::CreateControls() {
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
   tabs_->setUsesScrollButtons(false);
+  // It takes the focus (for its tab row), so screen readers need a name for it.
+  tabs_->setAccessibleName(QStringLiteral("Settings pages"));
   du.Place(tabs_, 12, 88, 420, 308);
 
   apply_ =
@@ -221,7 +224,9 @@ void CUpdaterDlg::SetUpTabsAndPages() {
   // The tab control only carries the tab row and its frame; the pages sit on top of it as the window's own
   // children, so disabling the tab control leaves the pages' own enabled states alone.
   for (const char* text : {"  Basic  ", "  Advanced Sensor  ", "  Buttons  ", "  Button Mapping  "}) {
-    tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(text));
+    const int index = tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(text));
+    // The spaces only widen the tab; screen readers get the title alone.
+    tabs_->tabBar()->setAccessibleTabName(index, tabs_->tabText(index).trimmed());
   }
 
   basic_ = new ui::CSensorDlg(this);
