@@ -272,7 +272,9 @@ void ProfilesDialog::OnRename() {
   if (rulesWritable_) {
     session::FocusRules stored;
     if (!session::LoadFocusRules(rulesPath_, stored) && session::RenameProfileInRules(stored, S(from), to) > 0) {
-      session::SaveFocusRules(rulesPath_, stored);
+      if (auto problem = session::SaveFocusRules(rulesPath_, stored)) {
+        Tell(QStringLiteral("The rules that name %1 could not be changed: %2").arg(from, Q(*problem)));
+      }
     }
     filling_ = true;
     for (int row = 0; row < rules_->rowCount(); ++row) {

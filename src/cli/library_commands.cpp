@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "cli/mouse_session.h"
@@ -31,15 +32,25 @@ void CheckName(const std::string& name) {
   if (auto problem = session::ValidateProfileName(name)) throw CommandError(kExitUsage, *problem);
 }
 
+// A file name from the folder may hold anything but '/'; control characters (terminal escapes) are shown as '?'.
+std::string Printable(std::string_view view) {
+  std::string text(view);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
 void PrintColumns(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& rows) {
   std::size_t width = 0;
   for (const auto& row : rows)
-    width = std::max(width, row.first.size());
+    width = std::max(width, Printable(row.first).size());
   for (const auto& [left, right] : rows) {
+    const std::string shown = Printable(left);
     if (right.empty()) {
-      out << left << '\n';
+      out << shown << '\n';
     } else {
-      out << left << std::string(width - left.size() + 2, ' ') << right << '\n';
+      out << shown << std::string(width - shown.size() + 2, ' ') << Printable(right) << '\n';
     }
   }
 }

@@ -419,15 +419,17 @@ TEST_F(Qm4ctlLibraryTest, ABrokenProfileIsListedWithItsReasonAndNeverWritten) {
             R"({"format": "qm4-profile", "version": 1, "polling_rate_hz": 1000, "buttons": {"back": {"filter": 26}}})");
   WriteFile(profiles + "Cut.json", "{\"format\": \"qm4-profile\",\n");
   fs::create_symlink(dir_ / profiles / "Good.json", dir_ / profiles / "Link.json");
+  WriteFile(profiles + "Red\x1b[31m.json", Read(profiles + "Good.json"));  // a terminal escape in a file name
   RunSteps({
       {{"profile", "list"},
        0,
-       "Cut   broken: broken JSON at line 2, column 1: syntax error while parsing object key - unexpected end of "
+       "Cut       broken: broken JSON at line 2, column 1: syntax error while parsing object key - unexpected end of "
        "input; expected string literal\n"
        "Good\n"
-       "Late  broken: buttons.back.filter: 26 is out of range; expected a whole number from 0 to 25 or a raw code "
+       "Late      broken: buttons.back.filter: 26 is out of range; expected a whole number from 0 to 25 or a raw code "
        "from 0x00 to 0xFF\n"
-       "Link  broken: Link.json is a symbolic link; only plain files are read\n",
+       "Link      broken: Link.json is a symbolic link; only plain files are read\n"
+       "Red?[31m  broken: its file name is not a profile name: a profile name may not hold control characters\n",
        ""},
       {{"profile", "use", "Late"}, 1, "", "profile \"Late\": buttons.back.filter: 26 is out of range"},
       {{"profile", "use", "Cut"}, 1, "", "profile \"Cut\": broken JSON at line 2"},
