@@ -20,6 +20,7 @@
 
 #include "app/dispatch_pump.h"
 #include "app/profile_files.h"
+#include "app/profiles_dialog.h"
 #include "build_config.h"
 #include "config/mouse_config.h"
 #include "device/commands.h"
@@ -189,6 +190,10 @@ void CUpdaterDlg::CreateControls() {
   status_->setWordWrap(true);
   du.Place(status_, 140, 20, 224, 26);
 
+  // The profile library and the rules; it stays on without the mouse, whose settings only its Load needs.
+  profiles_ = button(QStringLiteral("Profiles\u2026"), QStringLiteral("profiles"), QRect(200, 53, 52, 14),
+                     &CUpdaterDlg::OnProfiles);
+
   // Profiles: what the pages show, to a file and back as pending edits.
   export_ =
       button(QStringLiteral("Export\u2026"), QStringLiteral("export"), QRect(256, 53, 52, 14), &CUpdaterDlg::OnExport);
@@ -352,22 +357,39 @@ void CUpdaterDlg::ShowMessage(const QString& text) {
   box.exec();
 }
 
-void CUpdaterDlg::OnExport() {
-  // What the pages show, pending edits included.
+MouseConfig CUpdaterDlg::ShownConfig() const {
   MouseConfig shown = g_config;
   sensor_->StoreToConfig(shown);
   basic_->StoreToConfig(shown);
   buttons_->StoreToConfig(shown);
-  ExportProfileFile(this, shown);
+  return shown;
+}
+
+void CUpdaterDlg::OnExport() {
+  ExportProfileFile(this, ShownConfig());
 }
 
 void CUpdaterDlg::OnImport() {
   // Loaded as pending edits: nothing reaches the mouse before "APPLY".
-  const std::optional<MouseConfig> imported = ImportProfileFile(this, g_config);
-  if (!imported || !controlsEnabled_) return;
-  g_config = *imported;
+  if (const std::optional<MouseConfig> imported = ImportProfileFile(this, g_config)) LoadAsPendingEdits(*imported);
+}
+
+void CUpdaterDlg::LoadAsPendingEdits(const MouseConfig& loaded) {
+  if (!controlsEnabled_) return;
+  g_config = loaded;
   LoadSettings();
   UpdateApplyState();
+}
+
+void CUpdaterDlg::OnProfiles() {
+  ProfilesDialog::Host host;
+  host.shown = [this] { return ShownConfig(); };
+  host.base = [] { return g_config; };
+  // Loaded as Import loads a file: pending edits, nothing reaches the mouse before "APPLY".
+  host.load = [this](const MouseConfig& loaded) { LoadAsPendingEdits(loaded); };
+  host.canLoad = [this] { return controlsEnabled_; };
+  ProfilesDialog dialog(std::move(host), session::ProfileLibrary(), session::FocusRulesPath(), this);
+  dialog.exec();
 }
 
 void CUpdaterDlg::OnDeviceNotices() {

@@ -125,6 +125,11 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   void OnTabSelectionChanged();
   void OnExport();
   void OnImport();
+  void OnProfiles();
+  // A profile's settings become pending edits on the pages: nothing reaches the mouse before "APPLY".
+  void LoadAsPendingEdits(const MouseConfig& loaded);
+  // What the pages show, pending edits included.
+  MouseConfig ShownConfig() const;
   void OnDeviceNotices();
   // Sets the status line and tells assistive technology that it changed.
   void SetStatus(const QString& text);
@@ -149,6 +154,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   QPushButton* readAgain_ = nullptr;
   QPushButton* export_ = nullptr;
   QPushButton* import_ = nullptr;
+  QPushButton* profiles_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QPushButton* apply_ = nullptr;
 

@@ -34,6 +34,7 @@ WAIT_S = 10
 # label it is labelled by, which is what the table holds for it.
 COMMON = [
     ("push button", "Factory Reset"),
+    ("push button", "Profiles…"),
     ("push button", "Export…"),
     ("push button", "Import…"),
     ("filler", "Settings pages"),

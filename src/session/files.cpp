@@ -1,0 +1,199 @@
+// Bounded reads, atomic writes and private folders for the profile library and the rules file.
+#include "session/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace qm4::session {
+
+Fd::~Fd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::string ErrnoText(int error) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may or may not be the buffer.
+  return strerror_r(error, buffer, sizeof buffer);
+}
+
+ReadResult ReadBoundedFile(int dir, const std::string& name, std::size_t cap) {
+  ReadResult result;
+  // O_NONBLOCK: a named pipe put in the folder must not hang the reader; it is refused below as not a plain file.
+  const Fd fd(openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!fd) {
+    if (errno == ENOENT) {
+      result.missing = true;
+    } else if (errno == ELOOP) {
+      result.error = "is a symbolic link; only plain files are read";
+    } else {
+      result.error = ErrnoText(errno);
+    }
+    return result;
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) {
+    result.error = ErrnoText(errno);
+    return result;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    result.error = "is not a plain file";
+    return result;
+  }
+  if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > cap) {
+    result.error = "holds " + std::to_string(info.st_size) + " bytes; at most " + std::to_string(cap) + " are read";
+    return result;
+  }
+  // The size is checked again while reading: the file may grow after fstat.
+  std::string text(cap + 1, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.error = ErrnoText(errno);
+      return result;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done > cap) {
+    result.error = "holds more than " + std::to_string(cap) + " bytes";
+    return result;
+  }
+  text.resize(done);
+  result.text = std::move(text);
+  return result;
+}
+
+Fd OpenFolder(const std::string& path) {
+  return Fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+std::optional<std::string> MakePrivateFolder(const std::string& path) {
+  if (path.empty()) return "no folder for the tool's settings: neither XDG_CONFIG_HOME nor HOME is set";
+  // Each missing part from the top down, so that every folder the tool creates is private.
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      return "cannot create the folder " + part + ": " + ErrnoText(errno);
+    }
+    if (slash == std::string::npos) break;
+  }
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return path + " is not a folder";
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::string& name, std::string_view text) {
+  if (auto error = MakePrivateFolder(dir)) return error;
+  const Fd folder = OpenFolder(dir);
+  if (!folder) return "cannot open the folder " + dir + ": " + ErrnoText(errno);
+
+  // A hidden name that no reader lists, unique to this process and call.
+  static std::atomic<unsigned> counter{0};
+  std::string temporary;
+  Fd file;
+  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    temporary = "." + name + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+                std::to_string(stamp & 0xFFFFFF);
+    file = Fd(openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file && errno != EEXIST) break;
+  }
+  if (!file) return "cannot create a file in " + dir + ": " + ErrnoText(errno);
+
+  const std::string target = dir + "/" + name;
+  const auto fail = [&](const std::string& what) -> std::optional<std::string> {
+    const int error = errno == 0 ? EIO : errno;
+    unlinkat(folder.get(), temporary.c_str(), 0);
+    return what + ": " + ErrnoText(error);
+  };
+  std::size_t done = 0;
+  while (done < text.size()) {
+    errno = 0;
+    const ssize_t n = write(file.get(), text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("cannot write " + target);
+    done += static_cast<std::size_t>(n);
+  }
+  if (fsync(file.get()) != 0) return fail("cannot write " + target);
+  if (close(file.Release()) != 0) return fail("cannot write " + target);
+  if (renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
+    return fail("cannot replace " + target);
+  }
+  // The rename itself reaches the disk only with the folder.
+  fsync(folder.get());
+  return std::nullopt;
+}
+
+std::string ToolConfigDir() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/') return std::string(config) + "/qm4-config";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/qm4-config";
+  return {};
+}
+
+std::optional<std::string> CheckNameText(std::string_view what, std::string_view text, std::size_t maxBytes) {
+  const std::string subject(what);
+  if (text.empty()) return subject + " may not be empty";
+  if (text.size() > maxBytes) {
+    return subject + " may hold at most " + std::to_string(maxBytes) + " bytes; this one has " +
+           std::to_string(text.size());
+  }
+  if (text.front() == ' ' || text.back() == ' ') return subject + " may not begin or end with a space";
+  // UTF-8 by hand: lead byte, continuation count, shortest form, no surrogates, nothing past U+10FFFF.
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t extra = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+      point = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      point = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      point = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      point = lead & 0x07u;
+    } else {
+      return subject + " is not valid UTF-8";
+    }
+    for (std::size_t k = 1; k <= extra; ++k) {
+      if (i + k >= text.size()) return subject + " is not valid UTF-8";
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0u) != 0x80u) return subject + " is not valid UTF-8";
+      point = (point << 6) | (next & 0x3Fu);
+    }
+    if ((extra == 2 && point < 0x800) || (extra == 3 && (point < 0x10000 || point > 0x10FFFF)) ||
+        (point >= 0xD800 && point <= 0xDFFF)) {
+      return subject + " is not valid UTF-8";
+    }
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return subject + " may not hold control characters";
+    i += extra + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace qm4::session

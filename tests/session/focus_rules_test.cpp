@@ -1,0 +1,186 @@
+// Focus rules: the rules file's codec (valid, broken and hostile texts), its files, and the choice of a profile for
+// the focused application.
+#include "session/focus_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "session/files.h"
+#include "temp_folder.h"
+
+namespace qm4::session {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FocusRulesCodec, ReadsValidFiles) {
+  struct Case {
+    std::string text;
+    FocusRules expected;
+  };
+  const Case cases[] = {
+      {R"({"format": "qm4-rules", "version": 1})", {}},
+      {R"({"format": "qm4-rules", "version": 1, "default": "", "rules": []})", {}},
+      {R"({"version": 1, "format": "qm4-rules", "default": "Desk",
+           "rules": [{"app": "firefox", "profile": "Web"}, {"profile": "Games", "app": "steam_app_730"}]})",
+       {{{"firefox", "Web"}, {"steam_app_730", "Games"}}, "Desk"}},
+      {R"({"format": "qm4-rules", "version": 1, "rules": [{"app": "org.gnome.Nautilus", "profile": "Grüße 日本"}]})",
+       {{{"org.gnome.Nautilus", "Grüße 日本"}}, ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FocusRules rules{{{"old", "Old"}}, "Old"};
+    ASSERT_EQ(ParseFocusRules(c.text, rules), std::nullopt);
+    EXPECT_EQ(rules, c.expected);
+  }
+}
+
+TEST(FocusRulesCodec, RefusesBrokenAndHostileFilesWhole) {
+  struct Case {
+    std::string text;
+    std::string reason;  // part of the refusal
+  };
+  const std::string head = R"("format": "qm4-rules", "version": 1)";
+  const auto rule = [&](const std::string& app, const std::string& profile) {
+    return "{" + head + R"(, "rules": [{"app": )" + app + R"(, "profile": )" + profile + "}]}";
+  };
+  const Case cases[] = {
+      {"", "broken JSON at line 1"},
+      {"{" + head + ",\n  \"rules\": [\n}", "broken JSON at line 3"},
+      {"[]", "expected a JSON object"},
+      {R"({"version": 1})", "format: missing"},
+      {R"({"format": "qm4-profile", "version": 1})", "format: expected \"qm4-rules\""},
+      {R"({"format": "qm4-rules"})", "version: missing"},
+      {R"({"format": "qm4-rules", "version": "1"})", "version: expected a whole number"},
+      {R"({"format": "qm4-rules", "version": 2})", "newer than this tool reads"},
+      {R"({"format": "qm4-rules", "version": 0})", "version: expected 1"},
+      {"{" + head + R"(, "defualt": "x"})", "defualt: unknown key"},
+      {"{" + head + R"(, "default": 3})", "default: expected a string"},
+      {"{" + head + R"(, "default": "../x"})", "default: a profile name may not hold '/'"},
+      {"{" + head + R"(, "rules": {}})", "rules: expected a list"},
+      {"{" + head + R"(, "rules": ["firefox"]})", "rules.1: expected an object"},
+      {"{" + head + R"(, "rules": [{"app": "firefox"}]})", "rules.1: \"profile\" is missing"},
+      {"{" + head + R"(, "rules": [{"app": "a", "profile": "P", "when": "x"}]})", "rules.1.when: unknown key"},
+      {rule(R"("")", R"("P")"), "rules.1.app: an application name may not be empty"},
+      {rule(R"("a\u0007b")", R"("P")"), "rules.1.app: an application name may not hold control characters"},
+      {rule("\"" + std::string(kAppNameMaxBytes + 1, 'a') + "\"", R"("P")"), "rules.1.app: an application name may "},
+      {rule(R"("firefox")", R"("/etc/passwd")"), "rules.1.profile: a profile name may not hold '/'"},
+      {rule(R"("firefox")", R"(".hidden")"), "rules.1.profile: a profile name may not begin with a dot"},
+      {rule(R"("firefox")", R"(7)"), "rules.1.profile: expected a string"},
+      {rule("\"\xFF\"", R"("P")"), "broken JSON"},
+      {"{" + head + R"(, "rules": [{"app": "Firefox", "profile": "A"}, {"app": "firefox", "profile": "B"}]})",
+       "rules.2.app: \"firefox\" has a rule already (rules.1)"},
+      {"{" + head + R"(, "default": "A", "default": "B"})", "\"default\" is given more than once"},
+      {std::string(100000, '['), "broken JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 200));
+    const FocusRules before{{{"keep", "Kept"}}, "Kept"};
+    FocusRules rules = before;
+    const std::optional<std::string> refusal = ParseFocusRules(c.text, rules);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
+    EXPECT_EQ(rules, before);
+  }
+}
+
+TEST(FocusRulesFile, RoundTripsAndRefusesWhatItCannotStore) {
+  const TempFolder temp;
+  const std::string path = temp / "cfg/qm4-config/rules.json";
+  FocusRules rules;
+  EXPECT_EQ(LoadFocusRules(path, rules), std::nullopt);  // no file: no rules
+  EXPECT_EQ(rules, FocusRules{});
+
+  const FocusRules stored{{{"firefox", "Web"}, {"org.kde.dolphin", "Grüße"}, {"Steam", "Games"}}, "Desk"};
+  ASSERT_EQ(SaveFocusRules(path, stored), std::nullopt);
+  EXPECT_EQ(fs::status(temp / "cfg/qm4-config").permissions(), fs::perms::owner_all);
+  ASSERT_EQ(LoadFocusRules(path, rules), std::nullopt);
+  EXPECT_EQ(rules, stored);
+  EXPECT_EQ(ReadText(path).rfind("{\n  \"format\": \"qm4-rules\",\n  \"version\": 1,\n  \"default\": \"Desk\",\n", 0),
+            0u);
+
+  // Rules that could not be read back are refused before anything is written.
+  const FocusRules invalid[] = {
+      {{{"a", "P"}, {"A", "Q"}}, ""},
+      {{{"a", "../P"}}, ""},
+      {{{"a\n", "P"}}, ""},
+      {{{"a", "P"}}, "\xFF"},
+  };
+  for (const FocusRules& bad : invalid) {
+    EXPECT_TRUE(SaveFocusRules(path, bad).has_value());
+    ASSERT_EQ(LoadFocusRules(path, rules), std::nullopt);
+    EXPECT_EQ(rules, stored);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp / "cfg/qm4-config"), fs::directory_iterator()), 1);
+}
+
+TEST(FocusRulesFile, ReportsABrokenFileAndKeepsTheRulesItHad) {
+  const TempFolder temp;
+  const FocusRules before{{{"keep", "Kept"}}, ""};
+  WriteText(temp / "outside.json", FocusRulesText({{{"evil", "Evil"}}, ""}));
+  fs::create_symlink(temp / "outside.json", temp / "linked.json");
+  WriteText(temp / "huge.json", std::string(kLibraryFileCap + 1, ' '));
+  WriteText(temp / "broken.json", R"({"format": "qm4-rules", "version": 1, "rules": 5})");
+  struct Case {
+    std::string file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"linked.json", "symbolic link"},
+      {"huge.json", "at most 65536"},
+      {"broken.json", "rules: expected a list"},
+  };
+  for (const Case& c : cases) {
+    FocusRules rules = before;
+    const std::optional<std::string> refusal = LoadFocusRules(temp / c.file, rules);
+    ASSERT_TRUE(refusal.has_value()) << c.file;
+    EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find(c.file), std::string::npos) << *refusal;  // names the file
+    EXPECT_EQ(rules, before);
+  }
+}
+
+TEST(ProfileForApp, PicksTheRuleElseTheDefaultAndNeverSwitchesForTheToolsOwnWindows) {
+  const FocusRules rules{{{"firefox", "Web"}, {"Steam", "Games"}, {"org.gnome.Nautilus", "Files"}}, "Desk"};
+  const FocusRules noDefault{rules.rules, ""};
+  struct Case {
+    std::string app;
+    std::string withDefault;
+    std::string withoutDefault;
+  };
+  const std::string keep(kKeepCurrent);
+  const Case cases[] = {
+      {"firefox", "Web", "Web"},
+      {"FIREFOX", "Web", "Web"},  // without regard to case
+      {"steam", "Games", "Games"},
+      {"org.gnome.nautilus", "Files", "Files"},
+      {"firefox-esr", "Desk", ""},  // exact names only
+      {"fire", "Desk", ""},
+      {"", "Desk", ""},  // nothing focused
+      {"qm4-config", keep, keep},
+      {"Qm4-config", keep, keep},  // WM_CLASS's class
+      {"qm4-config-demo", keep, keep},
+      {"com.tarnwell.qm4config", keep, keep},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ProfileForApp(rules, c.app), c.withDefault) << c.app;
+    EXPECT_EQ(ProfileForApp(noDefault, c.app), c.withoutDefault) << c.app;
+  }
+  // A rule for the tool's own window is stored, but never used.
+  EXPECT_EQ(ProfileForApp(FocusRules{{{"qm4-config", "Web"}}, "Desk"}, "qm4-config"), keep);
+
+  // X11 gives two names (WM_CLASS instance and class): either may match, the first rule in order wins.
+  const std::string_view navigator[] = {"Navigator", "firefox"};
+  const std::string_view both[] = {"steam", "firefox"};
+  const std::string_view own[] = {"steam", "Qm4-config"};
+  const std::string_view none[] = {"xterm", "XTerm"};
+  EXPECT_EQ(ProfileForApp(rules, navigator), "Web");
+  EXPECT_EQ(ProfileForApp(rules, both), "Web");
+  EXPECT_EQ(ProfileForApp(rules, own), keep);
+  EXPECT_EQ(ProfileForApp(rules, none), "Desk");
+}
+
+}  // namespace
+}  // namespace qm4::session
