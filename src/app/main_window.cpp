@@ -611,8 +611,14 @@ void CUpdaterDlg::OnExport() {
 }
 
 void CUpdaterDlg::OnImport() {
-  // Loaded as pending edits: nothing reaches the mouse before "APPLY".
-  const std::optional<MouseConfig> imported = ImportProfileFile(this, g_config);
+  // Loaded as pending edits: nothing reaches the mouse before "APPLY". Nothing a file holds ends the program: a
+  // failure keeps the pages and their pending edits as they are.
+  std::optional<MouseConfig> imported;
+  try {
+    imported = ImportProfileFile(this, g_config);
+  } catch (...) {
+    imported.reset();
+  }
   if (!imported || !controlsEnabled_) return;
   g_config = *imported;
   LoadPagesFromConfig();
