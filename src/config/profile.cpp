@@ -89,8 +89,10 @@ std::optional<unsigned> ParseHex(std::string_view text, std::initializer_list<st
 // Bytes in hex separated by spaces, "11 22 33": never a JSON number, even when typed on a command line.
 std::string HexString(std::span<const std::uint8_t> bytes) {
   std::string text;
-  for (std::uint8_t byte : bytes)
-    text += (text.empty() ? "" : " ") + Hex(byte, 2).substr(2);
+  for (std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += Hex(byte, 2).substr(2);
+  }
   return text;
 }
 
@@ -797,6 +799,14 @@ constexpr NamedCode kKeyNames[] = {
 
 constexpr std::size_t kNamedUsages = 256;
 
+// "F1", "Keypad7": built by appending, since GCC 12 at -O3 warns (-Wrestrict, a false positive) on a literal plus a
+// temporary string.
+std::string Numbered(std::string_view prefix, std::size_t number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 // Names of usages 0..255, unique; empty for a usage written in hex.
 const std::array<std::string, kNamedUsages>& KeyNames() {
   static const std::array<std::string, kNamedUsages> names = [] {
@@ -805,16 +815,16 @@ const std::array<std::string, kNamedUsages>& KeyNames() {
       table[4 + i] = std::string(1, static_cast<char>('A' + i));
     for (std::size_t i = 0; i < 9; ++i) {
       table[30 + i] = std::to_string(i + 1);
-      table[89 + i] = "Keypad" + std::to_string(i + 1);
+      table[89 + i] = Numbered("Keypad", i + 1);
     }
     table[39] = "0";
     table[98] = "Keypad0";
     for (std::size_t i = 0; i < 12; ++i)
-      table[58 + i] = "F" + std::to_string(i + 1);
+      table[58 + i] = Numbered("F", i + 1);
     // The window stores F13..F24 as their virtual-key codes 124..135, which it reads back as those keys; 128 and
     // 129 are the volume keys' usages and read back as them.
     for (std::size_t i = 0; i < 12; ++i) {
-      if (124 + i != 128 && 124 + i != 129) table[124 + i] = "F" + std::to_string(13 + i);
+      if (124 + i != 128 && 124 + i != 129) table[124 + i] = Numbered("F", 13 + i);
     }
     for (const NamedCode& key : kKeyNames)
       table[static_cast<std::size_t>(key.code)] = key.name;
