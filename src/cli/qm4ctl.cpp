@@ -255,11 +255,11 @@ void Show(MouseSession& session, const Options& options, const Environment& env)
 void Set(MouseSession& session, const Options& options, const Environment& env) {
   std::vector<ProfileAssignment> assignments;
   for (const std::string& text : options.assignments) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) {
+    std::optional<ProfileAssignment> assignment = ParseProfileAssignment(text);
+    if (!assignment) {
       throw CommandError(kExitUsage, "\"" + Printable(text) + "\" is not KEY=VALUE (see `qm4ctl show` for the keys)");
     }
-    assignments.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    assignments.push_back(std::move(*assignment));
   }
   session.Open();
   const MouseConfig before = ReadConfig(session);

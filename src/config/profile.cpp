@@ -1064,6 +1064,12 @@ std::vector<std::pair<std::string, std::string>> ProfileSettings(const MouseConf
   return settings;
 }
 
+std::optional<ProfileAssignment> ParseProfileAssignment(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+  return ProfileAssignment{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+}
+
 std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments,
                                                    MouseConfig& config) {
   try {

@@ -64,6 +64,9 @@ struct ProfileAssignment {
   std::string value;
 };
 
+// "KEY=VALUE" as a person types it, split at the first "="; nullopt without a "=" or with an empty key.
+std::optional<ProfileAssignment> ParseProfileAssignment(std::string_view text);
+
 // Applies the assignments to config's profile and validates the result as a whole, as an import does (carried bytes
 // included: each was named). On refusal config is unchanged. Never throws.
 std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments, MouseConfig& config);
