@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
@@ -68,6 +69,12 @@ std::optional<MouseConfig> ReadProfileFile(QWidget* parent, const QString& path,
     Tell(parent, QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, why));
     return std::nullopt;
   };
+  // A FIFO or a device would block the window in open() or read() until something writes to it.
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile() && !info.isDir()) {
+    Tell(parent, QStringLiteral("The profile %1 could not be read: it is not a regular file").arg(path));
+    return std::nullopt;
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     Tell(parent, QStringLiteral("The profile %1 could not be read: %2").arg(path, file.errorString()));

@@ -1,6 +1,8 @@
 // "Export…" and "Import…": a profile taken from the pages comes back as pending edits, and "APPLY" then gives the
 // mouse the same bytes; a refused or hostile file changes nothing and names the key; the mouse's carried bytes stay
 // unless the user chooses the profile's.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -106,6 +108,12 @@ TEST_F(ProfileWindowTest, HostileFilesAreRefusedAndThePendingEditsSurvive) {
        QStringLiteral("1000000 bytes, more than a profile may hold (65536 bytes, 64 KiB")},
       {write("deep.json", QByteArray(30000, '[') + QByteArray(30000, ']')), QStringLiteral("nested more than 16")},
       {dir.path(), QStringLiteral("could not be read")},
+      {[&] {
+         const QString fifo = dir.filePath(QStringLiteral("fifo.json"));
+         EXPECT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+         return fifo;
+       }(),
+       QStringLiteral("could not be read: it is not a regular file")},  // never waits for a writer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
