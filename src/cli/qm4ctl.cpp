@@ -64,6 +64,12 @@ void PrintAligned(std::ostream& out, const Settings& settings) {
     out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
 }
 
+std::string ChangeLine(const std::string& key, const std::string& was, const std::string& now) {
+  std::string line = key;
+  line.append(": ").append(was).append(" -> ").append(now);
+  return line;
+}
+
 // The settings that differ, as "key: old -> new" lines; a key only one side lists shows "(none)" on the other.
 std::vector<std::string> Changes(const Settings& before, const Settings& after) {
   std::map<std::string, std::string> old(before.begin(), before.end());
@@ -72,10 +78,10 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
     const auto it = old.find(key);
     const std::string was = it == old.end() ? "(none)" : it->second;
     if (it != old.end()) old.erase(it);
-    if (was != value) lines.push_back(key + ": " + was + " -> " + value);
+    if (was != value) lines.push_back(ChangeLine(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(key + ": " + value + " -> (none)");
+    if (old.count(key)) lines.push_back(ChangeLine(key, value, "(none)"));
   }
   return lines;
 }

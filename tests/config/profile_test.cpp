@@ -654,6 +654,7 @@ TEST(ProfileTest, AssignmentsByDottedKey) {
        "expected an object with x and y, got a string"},
       {[] {
          std::vector<ProfileAssignment> many;
+         many.reserve(20000);
          for (int i = 0; i < 20000; ++i)
            many.push_back({"unknown" + std::to_string(i), "1"});
          return many;
