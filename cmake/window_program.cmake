@@ -13,9 +13,10 @@ function(qm4_add_window_program program module)
                         "PROGRAM_SOURCES;MODULE_SOURCES;PROGRAM_LIBRARIES;MODULE_LIBRARIES")
 
   add_executable(${program} ${arg_PROGRAM_SOURCES} $<TARGET_OBJECTS:qm4_config> $<TARGET_OBJECTS:qm4_device>
+                            $<TARGET_OBJECTS:qm4_session>
                             $<TARGET_OBJECTS:qm4_app_channel>)
   set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
-  target_link_libraries(${program} PRIVATE qm4_app_channel ${CMAKE_DL_LIBS} ${arg_PROGRAM_LIBRARIES})
+  target_link_libraries(${program} PRIVATE qm4_app_channel qm4_session ${CMAKE_DL_LIBS} ${arg_PROGRAM_LIBRARIES})
   target_compile_definitions(${program} PRIVATE QM4_WINDOW_MODULE_FROM_PROGRAM="${arg_MODULE_PATH}")
 
   add_library(${module} MODULE ${arg_MODULE_SOURCES} $<TARGET_OBJECTS:qm4_app> $<TARGET_OBJECTS:qm4_ui_pages>

@@ -1,6 +1,7 @@
 // The demo's virtual-mouse panel.
 #include "app/demo_panel.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -20,6 +21,13 @@
 namespace qm4::app {
 
 namespace {
+
+// The panel is a window of its own, but Qt describes a plain top-level widget to assistive technology as a filler,
+// which screen readers do not offer as a window. Qt's accessibility cache owns the interfaces a factory makes.
+QAccessibleInterface* PanelAccessible(const QString& className, QObject* object) {
+  if (className != QLatin1String("qm4::app::DemoPanel") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
 
 QString Line(const char* name, long long value) {
   return QStringLiteral("%1 %2\n").arg(QLatin1String(name), -18).arg(value);
@@ -66,6 +74,8 @@ QString DescribeConfig(const MouseConfig& c) {
 }
 
 DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(parent), mouse_(mouse) {
+  static const bool accessibleAsWindow = (QAccessible::installFactory(PanelAccessible), true);
+  (void)accessibleAsWindow;
   setWindowTitle(QStringLiteral("QM4 virtual mouse"));
   auto* layout = new QVBoxLayout(this);
 
@@ -102,7 +112,14 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   connect(busyButton, &QPushButton::clicked, this, [this] { mouse_.SetBusyPolls(busyPolls_->value()); });
   busyRow->addWidget(busyPolls_);
   busyRow->addWidget(busyButton);
-  faultLayout->addRow(QStringLiteral("Busy polls:"), busyRow);
+  // A row's field that is a layout gets no buddy from the form: the label names its spin box itself, or screen
+  // readers would call the spin box after the group.
+  const auto rowLabel = [faults](const char* text, QWidget* buddy) {
+    auto* label = new QLabel(QString::fromLatin1(text), faults);
+    label->setBuddy(buddy);
+    return label;
+  };
+  faultLayout->addRow(rowLabel("Busy polls:", busyPolls_), busyRow);
   auto* stuck = new QCheckBox(QStringLiteral("Stuck busy"), faults);
   connect(stuck, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetStuckBusy(on); });
   faultLayout->addRow(stuck);
@@ -118,9 +135,9 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
                          failKind_->currentIndex() == 0 ? device::HidResult::transient : device::HidResult::failed);
   });
   failRow->addWidget(failCalls_);
-  failRow->addWidget(failKind_);
   failRow->addWidget(failButton);
-  faultLayout->addRow(QStringLiteral("Failing calls:"), failRow);
+  faultLayout->addRow(rowLabel("Failing calls:", failCalls_), failRow);
+  faultLayout->addRow(QStringLiteral("Kind of failure:"), failKind_);
   auto* refuse = new QCheckBox(QStringLiteral("Refuse writes"), faults);
   connect(refuse, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetRefuseWrite(on); });
   faultLayout->addRow(refuse);

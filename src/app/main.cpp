@@ -7,12 +7,16 @@
 #include "device/backends/hidapi_backend.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
+#include "device/write_counter.h"
 
 int main(int argc, char** argv) {
   const std::unique_ptr<qm4::device::HidBackend> backend = qm4::device::MakeHidapiBackend();
   qm4::device::RealSleeper sleeper;
   qm4::device::SetHidBackend(backend.get());
   qm4::device::SetSleeper(&sleeper);
+  // qm4ctl and the agent count their writes in the same file: the window never writes over what they wrote.
+  qm4::device::FileWriteCounter writeCounter(qm4::device::WriteCounterPath());
+  qm4::device::SetWriteCounter(&writeCounter);
 
   qm4::app::WindowLaunch launch;
   launch.argc = argc;
@@ -25,5 +29,6 @@ int main(int argc, char** argv) {
   // whole run; close it while its backend still exists.
   launch.channel.reset();
   qm4::device::g_deviceHandle.reset();
+  qm4::device::SetWriteCounter(nullptr);
   return result;
 }

@@ -1,34 +1,30 @@
-// The main window: start-up, "APPLY", "Factory Reset", arrival and removal of the mouse, and the mouse's own events.
+// The main window: its controls, the pages, and the widgets' side of the mouse session.
 #include "app/main_window.h"
 
 #include <QAccessible>
 #include <QApplication>
-#include <QBackingStore>
 #include <QCheckBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
-#include <QRegion>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
 
+#include "app/dispatch_pump.h"
 #include "app/profile_files.h"
+#include "build_config.h"
 #include "config/mouse_config.h"
 #include "device/commands.h"
-#include "device/device_ids.h"
 #include "device/event_listener.h"
-#include "device/operations.h"
-#include "device/transport.h"
+#include "session/session_texts.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/pages/advanced_sensor_page.h"
@@ -39,25 +35,6 @@
 namespace qm4::app {
 
 namespace {
-
-// While a modal dialog or a menu runs its own loop, dispatched calls wait; this is how often they look again.
-constexpr int kDispatchRetryMs = 20;
-// Rows of the backing store filled per turn of the event loop while the start-up read runs: about a millisecond.
-constexpr int kPrefillBandRows = 64;
-// An event of the mouse's own this soon after a write may have been sent before the write landed.
-constexpr int kEventAfterWriteMs = 300;
-
-QString ReadingText() {
-  return QStringLiteral("Reading the mouse\u2026");
-}
-
-QString WritingText() {
-  return QStringLiteral("Writing\u2026");
-}
-
-QString ResettingText() {
-  return QStringLiteral("Resetting\u2026");
-}
 
 // +1 for the keys that go to the next page, -1 for the previous one, 0 for any other key.
 int PageStep(const QKeyEvent& key) {
@@ -75,21 +52,10 @@ int PageStep(const QKeyEvent& key) {
   }
 }
 
-bool SameBlock(const MouseConfig& a, const MouseConfig& b) {
-  ConfigBlock left{};
-  ConfigBlock right{};
-  EncodeConfig(a, left);
-  EncodeConfig(b, right);
-  return left == right && a.multiclickAck == b.multiclickAck;
-}
-
 }  // namespace
 
 QString AccessDeniedText() {
-  return QStringLiteral(
-      "The mouse is plugged in, but this user may not open it.\n\n"
-      "Install the tool's udev rule (60-qm4-config.rules, which the tool's package puts in /usr/lib/udev/rules.d), "
-      "then unplug the mouse and plug it back in.");
+  return QString::fromStdString(session::AccessDeniedText());
 }
 
 QString ToolVersionText() {
@@ -115,17 +81,18 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, QWidget* parent)
     : CUpdaterDlg(hotplug, std::make_unique<DeviceChannel>(), parent) {}
 
 CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceChannel> channel, QWidget* parent)
-    : QDialog(parent), channel_(std::move(channel)), dispatch_(&channel_->queue()), worker_(&channel_->worker()) {
+    : QDialog(parent),
+      channel_(std::move(channel)),
+      executor_(channel_->worker(), channel_->queue()),
+      session_(executor_, *this) {
   ui::g_mainWindow = this;
 
   // The listener's events and the worker's results come back through one queue, in order.
   channel_->onEvent = [this](std::uint8_t code, std::uint8_t payload) { HandleDeviceEvent(code, payload); };
   // The mouse is being read while the window is built; the result is taken only once the constructor has returned.
   channel_->onStartUpRead = [this](const device::MouseReading& reading) {
-    ShowReading(reading);
-    startUpShown_ = true;
-    EndOperation();
-    if (startUpLoop_ != nullptr) startUpLoop_->quit();
+    session_.OnStartUpRead(reading);
+    firstShow_.Ready();
   };
 
   CreateControls();
@@ -136,108 +103,34 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
 
   setWindowIcon(ApplicationIcon());
 
-  if (hotplug == nullptr || !RegisterHidArrival(*hotplug)) {
-    hotplugAvailable_ = false;
-    ShowMessage(QStringLiteral("RegisterDeviceNotification Failed!"));
-  }
+  const bool hotplugAvailable = hotplug != nullptr && RegisterHidArrival(*hotplug);
+  if (!hotplugAvailable) ShowMessage(QStringLiteral("RegisterDeviceNotification Failed!"));
 
   SetUpTabsAndPages();
 
-  LoadDefaultConfig(g_config);
-  LoadDefaultConfig(g_appliedConfig);
-  // Nothing can be edited before the mouse's settings are on the pages.
-  EnableAllControls(false);
-  StartReading();
+  // The start-up read began with the channel; the session takes its result.
+  session_.Start(hotplugAvailable, true);
+  // A mouse pulled out before the notices were watched sent none: ask once, after the start-up read.
+  if (hotplugAvailable) session_.CheckPresence();
 
   // Results are taken from here on, once every control they touch exists; what came meanwhile is taken at once.
-  dispatchRetry_ = new QTimer(this);
-  dispatchRetry_->setSingleShot(true);
-  dispatchRetry_->setInterval(kDispatchRetryMs);
-  connect(dispatchRetry_, &QTimer::timeout, this, &CUpdaterDlg::RunDispatched);
-  dispatchNotifier_ = new QSocketNotifier(static_cast<qintptr>(dispatch_->fd()), QSocketNotifier::Read, this);
-  connect(dispatchNotifier_, &QSocketNotifier::activated, this, &CUpdaterDlg::RunDispatched);
+  pump_ = new DispatchPump(channel_->queue(), this);
 }
 
 CUpdaterDlg::~CUpdaterDlg() {
-  delete dispatchNotifier_;
-  dispatchNotifier_ = nullptr;
+  pump_->Stop();
   // The worker finishes the transfer in flight and drops the rest, and the listener stops: no thread posts any more.
   channel_.reset();
   SetApplyStateHook({});
   if (ui::g_mainWindow == this) ui::g_mainWindow = nullptr;
 }
 
-template <typename Result>
-void CUpdaterDlg::RunOnWorker(std::function<Result()> work, std::function<void(const Result&)> done) {
-  worker_->Post([work = std::move(work), done = std::move(done), queue = dispatch_] {
-    Result result = work();
-    queue->Post([done, result = std::move(result)] { done(result); });
-  });
-}
-
-void CUpdaterDlg::RunDispatched() {
-  dispatch_->Acknowledge();
-  if (dispatching_) return;  // the call in progress has opened a loop of its own; the rest waits for it
-  if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) {
-    if (!dispatch_->Empty()) dispatchRetry_->start();
-    return;
-  }
-  dispatching_ = true;
-  while (std::function<void()> call = dispatch_->TakeOne()) {
-    call();
-    if (QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr) break;
-  }
-  dispatching_ = false;
-  if (!dispatch_->Empty()) dispatchRetry_->start();
-}
-
-void CUpdaterDlg::PrepareToShow() {
-  ensurePolished();
-  // The native window is made with the arrow and then given its own cursor back (the busy one while the mouse is
-  // read), so that both cursors are loaded now rather than when the mouse's settings come.
-  const bool ownCursor = testAttribute(Qt::WA_SetCursor);
-  const QCursor own = cursor();
-  if (ownCursor) unsetCursor();
-  static_cast<void>(winId());
-  if (ownCursor) setCursor(own);
-}
-
-bool CUpdaterDlg::PrefillBackingStoreBand() {
-  QBackingStore* store = backingStore();
-  if (store == nullptr || isVisible() || prefilledRows_ >= height()) return false;
-  if (prefilledRows_ == 0) store->resize(size());
-  const QRect band(0, prefilledRows_, width(), std::min(kPrefillBandRows, height() - prefilledRows_));
-  store->beginPaint(QRegion(band));
-  if (QPaintDevice* device = store->paintDevice()) {
-    QPainter painter(device);
-    painter.fillRect(band, palette().window());
-  }
-  store->endPaint();
-  prefilledRows_ = band.y() + band.height();
-  return prefilledRows_ < height();
-}
-
 void CUpdaterDlg::WaitForStartUp(int capMs) {
-  PrepareToShow();
-  if (startUpShown_) return;
-  QEventLoop loop;
-  startUpLoop_ = &loop;
-  QTimer::singleShot(capMs, &loop, &QEventLoop::quit);
-  // Meanwhile the backing store is filled with the background, a band per turn of the loop: the first paint would
-  // otherwise fault its memory in page by page between the show and the first frame. A band is short, so the
-  // mouse's answer waits for one at most. The first frame repaints it all.
-  QTimer prefill;
-  prefill.setInterval(0);
-  connect(&prefill, &QTimer::timeout, this, [this, &prefill] {
-    if (!PrefillBackingStoreBand()) prefill.stop();
-  });
-  prefill.start();
-  loop.exec();
-  startUpLoop_ = nullptr;
+  firstShow_.Wait(capMs);
 }
 
 bool CUpdaterDlg::Idle() const {
-  return operations_ == 0 && worker_->Idle() && dispatch_->Empty();
+  return !session_.Busy() && channel_->worker().Idle() && channel_->queue().Empty();
 }
 
 QString CUpdaterDlg::StatusText() const {
@@ -250,87 +143,6 @@ void CUpdaterDlg::SetStatus(const QString& text) {
   // The label's spoken name is its text; a screen reader hears the change without moving the focus there.
   QAccessibleEvent changed(status_, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&changed);
-}
-
-void CUpdaterDlg::BeginOperation(const QString& status) {
-  if (operations_++ == 0) setCursor(Qt::BusyCursor);
-  SetStatus(status);
-  readAgain_->hide();
-}
-
-void CUpdaterDlg::EndOperation() {
-  if (operations_ > 0 && --operations_ == 0) {
-    unsetCursor();
-    ShowIdleStatus();
-  }
-}
-
-void CUpdaterDlg::ShowIdleStatus() {
-  QString text;
-  if (mouseState_ == MouseState::absent) {
-    text = hotplugAvailable_ ? QStringLiteral("No mouse connected.")
-                             : QStringLiteral(
-                                   "No mouse connected. Plug-in detection is unavailable: plug the mouse "
-                                   "in, then press \u201cRead Again\u201d.");
-  } else if (settingsUncertain_) {
-    text = QStringLiteral("The reset was not confirmed and the mouse's settings could not be read back.");
-  } else if (!settingsRead_) {
-    text = QStringLiteral("The mouse's settings could not be read.");
-  } else {
-    text = QStringLiteral("Mouse connected.");
-  }
-  SetStatus(text);
-  // Offered whenever the window cannot show the mouse's settings and reading again might help.
-  readAgain_->setVisible(
-      operations_ == 0 &&
-      (mouseState_ == MouseState::absent ? !hotplugAvailable_ : !settingsRead_ || settingsUncertain_));
-}
-
-void CUpdaterDlg::StartReading() {
-  readInFlight_ = true;
-  eventDuringRead_ = false;
-  BeginOperation(ReadingText());
-}
-
-void CUpdaterDlg::ShowReading(const device::MouseReading& reading) {
-  readInFlight_ = false;
-  ReportAccessDenied(reading.opened, reading.accessDenied);
-  mouseState_ = reading.opened ? MouseState::present : MouseState::absent;
-  if (reading.infoRead) {
-    firmwareVersion_->setText(FormatFirmwareVersion(reading.info.firmwareVersion()));
-  } else if (!reading.opened) {
-    firmwareVersion_->clear();
-  }
-  // The controls are on only while the mouse is open and its settings are on the pages.
-  const bool usable = reading.opened && reading.blockRead;
-  if (reading.blockRead) {
-    // Both copies hold the mouse's settings.
-    g_receivedBlock = reading.block;
-    DecodeConfig(g_config);
-    DecodeConfig(g_appliedConfig);
-    // Switched on before the pages load: switching unchecks the level radios, and loading checks the active one.
-    if (usable) EnableAllControls(true);
-    LoadPagesFromConfig();
-    settingsRead_ = true;
-    settingsUncertain_ = false;
-  } else {
-    // Never offered as the mouse's settings: whatever the pages hold stays as it was, out of reach.
-    settingsRead_ = false;
-  }
-  if (!usable) EnableAllControls(false);
-  apply_->setEnabled(false);
-  // The block was read before an event of the mouse's own that came meanwhile, and may not show it.
-  if (usable && eventDuringRead_) ReadBack();
-  eventDuringRead_ = false;
-}
-
-void CUpdaterDlg::OnReadAgain() {
-  if (applyBusy()) return;
-  StartReading();
-  RunOnWorker<device::MouseReading>(device::ReadMouseAtStartUp, [this](const device::MouseReading& reading) {
-    ShowReading(reading);
-    EndOperation();
-  });
 }
 
 void CUpdaterDlg::CreateControls() {
@@ -360,7 +172,7 @@ void CUpdaterDlg::CreateControls() {
   du.Place(softwareVersion_, 87, 47, 42, 12);
 
   // A push button that Enter never presses, at its place in dialog units, calling slot when clicked.
-  const auto button = [this, &du](const QString& text, const QString& name, QRect place, void (CUpdaterDlg::*slot)()) {
+  const auto button = [this, &du](const QString& text, const QString& name, QRect place, auto slot) {
     auto* created = new QPushButton(text, this);
     created->setObjectName(name);
     created->setAutoDefault(false);
@@ -369,7 +181,7 @@ void CUpdaterDlg::CreateControls() {
     return created;
   };
   factoryReset_ = button(QStringLiteral("Factory Reset"), QStringLiteral("1039"), QRect(368, 53, 54, 14),
-                         &CUpdaterDlg::OnFactoryReset);
+                         [this] { session_.FactoryReset(); });
 
   // What the window is doing with the mouse, or whether one is connected.
   status_ = new QLabel(this);
@@ -384,15 +196,18 @@ void CUpdaterDlg::CreateControls() {
       button(QStringLiteral("Import\u2026"), QStringLiteral("import"), QRect(312, 53, 52, 14), &CUpdaterDlg::OnImport);
 
   readAgain_ = button(QStringLiteral("Read Again"), QStringLiteral("readAgain"), QRect(368, 24, 54, 14),
-                      &CUpdaterDlg::OnReadAgain);
+                      [this] { session_.ReadAgain(); });
   readAgain_->hide();
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
   tabs_->setUsesScrollButtons(false);
+  // It takes the focus (for its tab row), so screen readers need a name for it.
+  tabs_->setAccessibleName(QStringLiteral("Settings pages"));
   du.Place(tabs_, 12, 88, 420, 308);
 
-  apply_ = button(QStringLiteral("APPLY"), QStringLiteral("1043"), QRect(372, 410, 50, 14), &CUpdaterDlg::OnApply);
+  apply_ =
+      button(QStringLiteral("APPLY"), QStringLiteral("1043"), QRect(372, 410, 50, 14), [this] { session_.Apply(); });
 }
 
 bool CUpdaterDlg::RegisterHidArrival(device::HotplugSource& source) {
@@ -409,7 +224,9 @@ void CUpdaterDlg::SetUpTabsAndPages() {
   // The tab control only carries the tab row and its frame; the pages sit on top of it as the window's own
   // children, so disabling the tab control leaves the pages' own enabled states alone.
   for (const char* text : {"  Basic  ", "  Advanced Sensor  ", "  Buttons  ", "  Button Mapping  "}) {
-    tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(text));
+    const int index = tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(text));
+    // The spaces only widen the tab; screen readers get the title alone.
+    tabs_->tabBar()->setAccessibleTabName(index, tabs_->tabText(index).trimmed());
   }
 
   basic_ = new ui::CSensorDlg(this);
@@ -435,11 +252,66 @@ void CUpdaterDlg::SetUpTabsAndPages() {
   connect(tabs_, &QTabWidget::currentChanged, this, &CUpdaterDlg::OnTabSelectionChanged);
 }
 
-void CUpdaterDlg::LoadPagesFromConfig() {
+void CUpdaterDlg::ShowStatus(session::Status status, bool busy, bool readAgain) {
+  if (busy) {
+    setCursor(Qt::BusyCursor);
+  } else {
+    unsetCursor();
+  }
+  SetStatus(QString::fromStdString(session::StatusText(status)));
+  // Offered whenever the window cannot show the mouse's settings and reading again might help.
+  readAgain_->setVisible(readAgain);
+}
+
+void CUpdaterDlg::ShowFirmware(std::optional<std::uint16_t> version) {
+  if (version) {
+    firmwareVersion_->setText(FormatFirmwareVersion(*version));
+  } else {
+    firmwareVersion_->clear();
+  }
+}
+
+void CUpdaterDlg::LoadSettings() {
   sensor_->LoadFromConfig();
   basic_->LoadFromConfig();
   buttons_->LoadFromConfig();
   mapping_->LoadFromConfig();
+}
+
+void CUpdaterDlg::StorePages() {
+  sensor_->StoreToConfig(g_config);
+  basic_->StoreToConfig(g_config);
+  buttons_->StoreToConfig(g_config);
+}
+
+void CUpdaterDlg::SetApplyEnabled(bool enabled) {
+  apply_->setEnabled(enabled && controlsEnabled_);
+}
+
+void CUpdaterDlg::ShowDeviceEvent(std::uint8_t code, std::uint8_t payload) {
+  if (code == device::kEventActiveLevel) {
+    basic_->SetActiveLevelFromDevice(payload);
+  } else if (code == device::kEventPollingRate) {
+    basic_->SetPollingFromDevice(payload);
+  }
+}
+
+void CUpdaterDlg::ShowProblem(session::Problem problem) {
+  switch (problem) {
+    case session::Problem::accessDenied:
+      ShowMessage(AccessDeniedText());
+      break;
+    case session::Problem::overtaken:
+      ShowMessage(QString::fromStdString(session::OvertakenText()));
+      break;
+    case session::Problem::notHeld:
+      ShowMessage(QString::fromStdString(session::NotHeldText()));
+      break;
+  }
+}
+
+void CUpdaterDlg::WriteHeld(const MouseConfig& written) {
+  if (written.multiclickAck == 1) buttons_->ackCheck()->hide();
 }
 
 void CUpdaterDlg::OnTabSelectionChanged() {
@@ -450,13 +322,7 @@ void CUpdaterDlg::OnTabSelectionChanged() {
 }
 
 QString CUpdaterDlg::FormatFirmwareVersion(std::uint16_t version) {
-  // The version carries decimal digits in hex form; a letter ends the number, as a decimal read would.
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(version));
-  unsigned value = 0;
-  for (const char* p = digits; *p >= '0' && *p <= '9'; ++p)
-    value = value * 10 + static_cast<unsigned>(*p - '0');
-  return QString::asprintf("V%.2f", value / 100.0);
+  return QStringLiteral("V") + QString::fromStdString(session::FirmwareVersionText(version));
 }
 
 bool CUpdaterDlg::PathMatchesMouse(std::string_view path) {
@@ -481,124 +347,9 @@ void CUpdaterDlg::EnableAllControls(bool enable) {
   mapping_->EnableMappingControls(enable);
 }
 
-bool CUpdaterDlg::BeginDeviceWrite() {
-  if (applyBusy()) return false;
-  BeginOperation(WritingText());
-  return true;
-}
-
-void CUpdaterDlg::WriteConfigWithAttempts(std::function<void(bool written)> done) {
-  // The write carries the settings as they stand now; edits made while it runs stay pending.
-  lastWritten_ = g_config;
-  writeInFlight_ = true;
-  eventDuringWrite_ = false;
-  const MouseConfig block = g_config;
-  RunOnWorker<device::WriteOutcome>([block] { return device::WriteMouse(block); },
-                                    [this, done = std::move(done)](const device::WriteOutcome& outcome) {
-                                      writeInFlight_ = false;
-                                      writeEnded_.start();
-                                      ReportAccessDenied(outcome.opened, outcome.accessDenied);
-                                      if (outcome.written) settingsUncertain_ = false;
-                                      done(outcome.written);
-                                      if (outcome.gone) {
-                                        OnRemoval();
-                                      } else if (outcome.written && eventDuringWrite_) {
-                                        ReadBack();
-                                      }
-                                    });
-}
-
-void CUpdaterDlg::ReadBack() {
-  // The mouse's own buttons acted while it was written: the write may have put back what they changed, so the window
-  // shows what the mouse holds now.
-  BeginOperation(ReadingText());
-  RunOnWorker<device::MouseReading>(device::ReadBlockBack, [this](const device::MouseReading& reading) {
-    if (reading.blockRead) {
-      const bool edited = ConfigsDiffer();
-      g_receivedBlock = reading.block;
-      DecodeConfig(g_appliedConfig);
-      if (edited) {
-        // Edits made meanwhile stay pending; only what the mouse's buttons change follows the mouse.
-        g_config.activeCpiLevel = g_appliedConfig.activeCpiLevel;
-        g_config.pollingDivisor = g_appliedConfig.pollingDivisor;
-      } else {
-        DecodeConfig(g_config);
-      }
-      LoadPagesFromConfig();
-      UpdateApplyState();
-    }
-    EndOperation();
-  });
-}
-
-void CUpdaterDlg::EndDeviceWrite(bool written) {
-  if (written && lastWritten_.multiclickAck == 1) buttons_->ackCheck()->hide();
-  EndOperation();
-}
-
-void CUpdaterDlg::OnApply() {
-  if (!BeginDeviceWrite()) return;
-  sensor_->StoreToConfig(g_config);
-  basic_->StoreToConfig(g_config);
-  buttons_->StoreToConfig(g_config);
-  const MouseConfig previouslyApplied = g_appliedConfig;
-  CopyToApplied(g_config);
-  WriteConfigWithAttempts([this, previouslyApplied](bool written) {
-    if (!written) {
-      // Nothing reached the mouse, so the applied copy goes back to what the mouse holds and "APPLY" stays on.
-      g_appliedConfig = previouslyApplied;
-      UpdateApplyState();
-    } else if (SameBlock(g_config, lastWritten_)) {
-      apply_->setEnabled(false);
-    } else {
-      UpdateApplyState();  // edits made during the write are still pending
-    }
-    EndDeviceWrite(written);
-  });
-}
-
 void CUpdaterDlg::ShowMessage(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
   box.exec();
-}
-
-void CUpdaterDlg::ReportAccessDenied(bool opened, bool accessDenied) {
-  // Without the udev rule the mouse is there but closed to this user; a silently disabled window would hide that.
-  if (!opened && accessDenied && !accessDeniedShown_) {
-    accessDeniedShown_ = true;
-    ShowMessage(AccessDeniedText());
-  }
-}
-
-void CUpdaterDlg::OnFactoryReset() {
-  if (applyBusy()) return;
-  BeginOperation(ResettingText());
-  RunOnWorker<device::ResetOutcome>(device::ResetMouse, [this](const device::ResetOutcome& outcome) {
-    ReportAccessDenied(outcome.opened, outcome.accessDenied);
-    if (outcome.blockRead) {
-      // What the mouse holds now, confirmed or not, rather than the defaults assumed: its factory block keeps bytes
-      // of the mouse's own that the next write must carry back.
-      g_receivedBlock = outcome.block;
-      DecodeConfig(g_config);
-      DecodeConfig(g_appliedConfig);
-    } else if (outcome.confirmed) {
-      LoadDefaultConfig(g_config);
-      LoadDefaultConfig(g_appliedConfig);
-    }
-    if (outcome.confirmed || outcome.blockRead) {
-      settingsUncertain_ = false;
-      LoadPagesFromConfig();
-      apply_->setEnabled(false);
-    } else if (outcome.gone) {
-      OnRemoval();
-    } else if (outcome.opened) {
-      // The mouse may hold its factory settings or the old ones: the window cannot know. It says so, and "APPLY"
-      // stays on so the user can write what the window shows.
-      settingsUncertain_ = true;
-      apply_->setEnabled(controlsEnabled_);
-    }
-    EndOperation();
-  });
 }
 
 void CUpdaterDlg::OnExport() {
@@ -621,7 +372,7 @@ void CUpdaterDlg::OnImport() {
   }
   if (!imported || !controlsEnabled_) return;
   g_config = *imported;
-  LoadPagesFromConfig();
+  LoadSettings();
   UpdateApplyState();
 }
 
@@ -629,78 +380,15 @@ void CUpdaterDlg::OnDeviceNotices() {
   if (hotplug_ == nullptr) return;
   // Handled through the dispatch queue: never inside another handler or a dialog's loop, always in order.
   for (const device::DeviceNotice& notice : hotplug_->TakeNotices())
-    dispatch_->Post([this, notice] { HandleDeviceNotice(notice); });
+    channel_->queue().Post([this, notice] { HandleDeviceNotice(notice); });
 }
 
 void CUpdaterDlg::HandleDeviceNotice(const device::DeviceNotice& notice) {
-  if (notice.kind == device::DeviceNotice::Kind::rescan) {
-    OnRescan();
-    return;
-  }
-  if (!PathMatchesMouse(notice.path)) return;
-  // One mouse brings several nodes and so several notices; they make one arrival and one removal.
-  if (notice.kind == device::DeviceNotice::Kind::arrival) {
-    if (mouseState_ == MouseState::absent) OnArrival();
-  } else if (mouseState_ != MouseState::absent) {
-    OnRemoval();
-  }
-}
-
-void CUpdaterDlg::OnArrival() {
-  mouseState_ = MouseState::arriving;
-  StartReading();
-  const int generation = plugGeneration_;
-  RunOnWorker<device::MouseReading>(device::ReadMouseOnArrival,
-                                    [this, generation](const device::MouseReading& reading) {
-                                      if (generation == plugGeneration_) ShowReading(reading);
-                                      EndOperation();
-                                    });
-}
-
-void CUpdaterDlg::OnRemoval() {
-  mouseState_ = MouseState::absent;
-  readInFlight_ = false;
-  settingsRead_ = false;
-  settingsUncertain_ = false;
-  ++plugGeneration_;
-  // What is still running or queued for the mouse stops waiting for it; the worker then closes it.
-  worker_->CancelPosted();
-  worker_->Post(device::ForgetMouse);
-  firmwareVersion_->clear();
-  EnableAllControls(false);
-  device::g_deviceFound = 0;
-  if (operations_ == 0) ShowIdleStatus();
-}
-
-void CUpdaterDlg::OnRescan() {
-  // Notices may have been lost: ask the system whether the mouse is there, and follow that.
-  RunOnWorker<bool>(device::MousePresent, [this](const bool& present) {
-    if (present && mouseState_ == MouseState::absent) {
-      OnArrival();
-    } else if (!present && mouseState_ != MouseState::absent) {
-      OnRemoval();
-    }
-  });
+  session_.OnNotice(notice);
 }
 
 void CUpdaterDlg::HandleDeviceEvent(std::uint8_t code, std::uint8_t payload) {
-  // An event that overlaps a write may report a change the write then undid: the block is read back after the
-  // write. One that comes just after a write is as ambiguous (its report may have been on its way), so it is read
-  // back too.
-  if (code == device::kEventActiveLevel || code == device::kEventPollingRate) {
-    if (readInFlight_) eventDuringRead_ = true;
-    if (writeInFlight_) {
-      eventDuringWrite_ = true;
-    } else if (writeEnded_.isValid() && writeEnded_.elapsed() < kEventAfterWriteMs &&
-               mouseState_ == MouseState::present) {
-      ReadBack();
-    }
-  }
-  if (code == device::kEventActiveLevel) {
-    basic_->SetActiveLevelFromDevice(payload);
-  } else if (code == device::kEventPollingRate) {
-    basic_->SetPollingFromDevice(payload);
-  }
+  session_.OnDeviceEvent(code, payload);
   emit deviceEventHandled(code, payload);
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -12,18 +11,19 @@
 #include <string_view>
 
 #include "app/device_channel.h"
+#include "app/first_show.h"
 #include "config/mouse_config.h"
 #include "device/hotplug.h"
+#include "session/session_controller.h"
+#include "session/worker_executor.h"
 #include "ui/pages/page_host.h"
 
-class QEventLoop;
 class QGroupBox;
 class QIcon;
 class QLabel;
 class QPushButton;
 class QSocketNotifier;
 class QTabWidget;
-class QTimer;
 
 namespace qm4::ui {
 class CSensorDlg;
@@ -34,6 +34,8 @@ class CMouseSet;
 
 namespace qm4::app {
 
+class DispatchPump;
+
 // The one message of the Linux layer: the mouse is there but the user lacks access to it.
 QString AccessDeniedText();
 // Text of the tool's own version, shown in label 1029.
@@ -41,9 +43,9 @@ QString ToolVersionText();
 // The application icon at every size it is drawn in.
 QIcon ApplicationIcon();
 
-// The main window. Everything here runs on the user-interface thread, which never waits for the mouse: every
-// device operation runs on the device worker, and its result comes back through the dispatch queue.
-class CUpdaterDlg : public QDialog, public ui::PageHost {
+// The main window: widgets only. What it shows of the mouse comes from the session controller, whose view it is;
+// every device operation runs on the device worker, and its result comes back through the dispatch queue.
+class CUpdaterDlg : public QDialog, public ui::PageHost, private session::SessionView {
   Q_OBJECT
 
  public:
@@ -64,6 +66,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   bool Idle() const;
   // The one-line status in the Info group.
   QString StatusText() const;
+  const session::SessionController& session() const { return session_; }
 
   // "V%.2f" of the version's hex digit string read back as a decimal number: 0x0105 -> V1.05, 0x01A0 -> V0.01.
   static QString FormatFirmwareVersion(std::uint16_t version);
@@ -79,13 +82,13 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void HandleDeviceNotice(const device::DeviceNotice& notice);
 
   // ui::PageHost
-  bool BeginDeviceWrite() override;
+  bool BeginDeviceWrite() override { return session_.BeginWrite(); }
   bool DeviceBusy() const override { return applyBusy(); }
-  void WriteConfigWithAttempts(std::function<void(bool written)> done) override;
-  void EndDeviceWrite(bool written) override;
+  void WriteConfigWithAttempts(std::function<void(bool written)> done) override { session_.Write(std::move(done)); }
+  void EndDeviceWrite(bool) override { session_.EndWrite(); }
 
   // True while any device operation runs: no second one starts meanwhile.
-  bool applyBusy() const { return operations_ > 0; }
+  bool applyBusy() const { return session_.Busy(); }
   ui::CSensorDlg* basicPage() const { return basic_; }
   ui::CSupportDlg* advancedSensorPage() const { return sensor_; }
   ui::CDlgDeb* buttonsPage() const { return buttons_; }
@@ -103,82 +106,38 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  enum class MouseState { absent, arriving, present };
+  // session::SessionView
+  void ShowStatus(session::Status status, bool busy, bool readAgain) override;
+  void ShowFirmware(std::optional<std::uint16_t> version) override;
+  void SetEditable(bool editable) override { EnableAllControls(editable); }
+  void LoadSettings() override;
+  void StorePages() override;
+  void SetApplyEnabled(bool enabled) override;
+  void ShowDeviceEvent(std::uint8_t code, std::uint8_t payload) override;
+  void ShowProblem(session::Problem problem) override;
+  void WriteHeld(const MouseConfig& written) override;
 
   void CreateControls();
-  // Does ahead of time what the first show does before it paints: styles, layouts, the native window, its cursors.
-  void PrepareToShow();
-  // Fills the next band of the backing store with the background before the first show; false once there is no
-  // more to fill.
-  bool PrefillBackingStoreBand();
   // A message box with OK and the window's caption.
   void ShowMessage(const QString& text);
-  // Says once per run that the mouse is there but closed to this user.
-  void ReportAccessDenied(bool opened, bool accessDenied);
   bool RegisterHidArrival(device::HotplugSource& source);
   void SetUpTabsAndPages();
-  void LoadPagesFromConfig();
   void OnTabSelectionChanged();
-  void OnApply();
-  void OnFactoryReset();
   void OnExport();
   void OnImport();
   void OnDeviceNotices();
-  void OnArrival();
-  void OnRemoval();
-  void OnRescan();
-  void OnReadAgain();
-  // Shows what a read of the mouse found: its settings when the block was read, and never a guess otherwise.
-  void ShowReading(const device::MouseReading& reading);
-  // Reads the block once more after a read or a write that an event of the mouse may have overtaken.
-  void ReadBack();
-  // A read of the whole mouse starts: status, and events counted from here.
-  void StartReading();
-
-  // Runs work on the device worker and done with its result on this thread, in order with everything dispatched.
-  template <typename Result>
-  void RunOnWorker(std::function<Result()> work, std::function<void(const Result&)> done);
-  // Takes the dispatched calls, one at a time and never from inside another one or while a modal dialog or a menu
-  // runs its own loop (they wait until it has closed).
-  void RunDispatched();
-  // An operation starts or ends: busy cursor, status text, applyBusy.
-  void BeginOperation(const QString& status);
-  void EndOperation();
-  void ShowIdleStatus();
   // Sets the status line and tells assistive technology that it changed.
   void SetStatus(const QString& text);
 
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
-  int operations_ = 0;
-  bool startUpShown_ = false;
-  // The loop of WaitForStartUp while it runs, and the rows of the backing store it has filled.
-  QEventLoop* startUpLoop_ = nullptr;
-  int prefilledRows_ = 0;
-  bool accessDeniedShown_ = false;
-  bool dispatching_ = false;
-  bool hotplugAvailable_ = true;
-  // The pages hold the mouse's block, as last read or written.
-  bool settingsRead_ = false;
-  // A reset was not confirmed and the block could not be read back: the mouse may hold either.
-  bool settingsUncertain_ = false;
+  FirstShow firstShow_{*this};
   bool controlsEnabled_ = true;
-  bool writeInFlight_ = false;
-  bool eventDuringWrite_ = false;
-  bool readInFlight_ = false;
-  bool eventDuringRead_ = false;
-  QElapsedTimer writeEnded_;
-  MouseState mouseState_ = MouseState::absent;
-  // One per removal: an arrival's result that comes after a removal is dropped.
-  int plugGeneration_ = 0;
-  // The block the last write carried, as the write began.
-  MouseConfig lastWritten_{};
 
   std::unique_ptr<DeviceChannel> channel_;
-  device::DispatchQueue* dispatch_ = nullptr;
-  device::DeviceWorker* worker_ = nullptr;
-  QSocketNotifier* dispatchNotifier_ = nullptr;
-  QTimer* dispatchRetry_ = nullptr;
+  session::WorkerExecutor executor_;
+  session::SessionController session_;
+  DispatchPump* pump_ = nullptr;
 
   QGroupBox* infoGroup_ = nullptr;
   QLabel* firmwareCaption_ = nullptr;

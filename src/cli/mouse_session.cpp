@@ -28,25 +28,6 @@ class NoWaits final : public device::Sleeper {
   void Sleep(int) override {}
 };
 
-// Reads as the window reads at start-up: up to five attempts, 100 ms apart.
-constexpr int kReadAttempts = 5;
-constexpr int kReadRetryMs = 100;
-
-template <typename Step>
-bool WithAttempts(Step step) {
-  for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-    if (step()) return true;
-    device::GetSleeper().Sleep(kReadRetryMs);
-  }
-  return false;
-}
-
-std::string UsbId() {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04x:%04x", device::kVendorId, device::kProductId);
-  return text;
-}
-
 // The block of the virtual mouse's file, created with the factory contents when missing.
 ConfigBlock LoadVirtualFile(const std::string& path) {
   const VirtualFileResult result = ReadVirtualFile(path);
@@ -59,14 +40,24 @@ ConfigBlock LoadVirtualFile(const std::string& path) {
 
 }  // namespace
 
+std::string OneLine(std::string text) {
+  for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at))
+    text.replace(at, 2, ": ");
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}
+
 std::string NotFoundText() {
-  return "no QM4 mouse found (USB ID " + UsbId() +
-         "); plug it in, or try the commands on the virtual mouse with --virtual=FILE";
+  return OneLine(session::NotFoundText()) +
+         "; plug it in, or try the commands on the virtual mouse with --virtual=FILE";
 }
 
 std::string AccessDeniedText() {
-  return "the mouse is plugged in, but this user may not open it: install the udev rule 60-qm4-config.rules "
-         "(the package puts it in /usr/lib/udev/rules.d), then unplug the mouse and plug it back in";
+  std::string text = OneLine(session::AccessDeniedText());
+  // "...: to fix this, install ..." reads better without the lead-in on one line.
+  if (const std::size_t at = text.find(": to fix this, "); at != std::string::npos) text.replace(at, 15, ": ");
+  return text;
 }
 
 MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(err) {
@@ -88,6 +79,10 @@ MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(
   if (!real_) {
     noWaits_ = std::make_unique<NoWaits>();
     device::SetSleeper(noWaits_.get());
+  } else {
+    // The window and the agent count writes in the same file, so they never write over what this command wrote.
+    writeCounter_ = std::make_unique<device::FileWriteCounter>(device::WriteCounterPath());
+    device::SetWriteCounter(writeCounter_.get());
   }
 }
 
@@ -98,7 +93,7 @@ MouseSession::~MouseSession() {
   ResetConfigState();
 }
 
-void MouseSession::Open() {
+void MouseSession::Open(bool readInfo, bool readBlock) {
   // The window's device worker takes the same lock, so the two never interleave requests and replies.
   if (real_ && !lock_) {
     lock_ = std::make_unique<device::ProcessLock>();
@@ -107,8 +102,19 @@ void MouseSession::Open() {
            << "; going on without it, so the window's requests may interleave with these" << std::endl;
     }
   }
-  bool accessDenied = false;
-  if (device::OpenConfigInterface(device::kProductId, &accessDenied) == 0) ThrowNotOpened(accessDenied);
+  controller_.Open(readInfo, readBlock);
+  const device::MouseReading& reading = controller_.lastReading();
+  if (!reading.opened || (reading.gone && !reading.blockRead)) ThrowNotOpened(reading.accessDenied);
+  if (readInfo && !reading.infoRead) {
+    throw CommandError(3, OneLine(session::StatusText(session::Status::versionNotRead)));
+  }
+  if (readBlock && !reading.blockRead) throw CommandError(3, "the mouse did not send its settings");
+}
+
+MouseConfig MouseSession::Settings() const {
+  MouseConfig config;
+  DecodeConfigFrom(controller_.lastReading().block, config);
+  return config;
 }
 
 void MouseSession::ThrowNotOpened(bool accessDenied) const {
@@ -126,34 +132,30 @@ std::string MouseSession::InterfacePath() {
   return {};
 }
 
-device::DeviceInfo MouseSession::ReadInfo() {
-  device::DeviceInfo info;
-  if (!WithAttempts([&] { return device::ReadDeviceInfo(info) == device::kDone; })) {
-    throw CommandError(3, "the mouse did not answer the request for its firmware version");
-  }
-  return info;
-}
-
-ConfigBlock MouseSession::ReadBlock() {
-  ConfigBlock block{};
-  if (!WithAttempts([&] { return device::ReadConfigBlockInto(block) == device::kDone; })) {
-    throw CommandError(3, "the mouse did not send its settings");
-  }
-  return block;
-}
-
 void MouseSession::WriteAndVerify(const MouseConfig& config) {
-  if (!device::WriteConfigBlockWithAttempts(config)) {
+  g_config = config;
+  bool written = false;
+  if (controller_.BeginWrite()) {
+    controller_.Write(
+        [&written, this](bool held) {
+          written = held;
+          controller_.EndWrite();
+        },
+        true);
+  }
+  if (written) return;
+  const device::WriteOutcome& outcome = controller_.lastWrite();
+  if (!outcome.opened) ThrowNotOpened(outcome.accessDenied);
+  if (outcome.overtaken) throw CommandError(3, OneLine(session::OvertakenText()));
+  if (!outcome.accepted) {
     throw CommandError(3, "the mouse refused the new settings (" +
                               std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
   }
-  ConfigBlock block{};
-  if (!WithAttempts([&] { return device::ReadConfigBlockInto(block) == device::kDone; })) {
+  if (!outcome.blockRead) {
     throw CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
   }
   MouseConfig held;
-  DecodeConfigFrom(block, held);
-  if (held == config) return;
+  DecodeConfigFrom(outcome.block, held);
   std::string differences;
   const auto wanted = ProfileSettings(config);
   const auto got = ProfileSettings(held);
@@ -165,7 +167,8 @@ void MouseSession::WriteAndVerify(const MouseConfig& config) {
 }
 
 void MouseSession::FactoryReset() {
-  if (device::FactoryReset() != device::kDone) throw CommandError(3, "the mouse did not confirm the factory reset");
+  controller_.FactoryReset();
+  if (!controller_.lastReset().confirmed) throw CommandError(3, "the mouse did not confirm the factory reset");
 }
 
 void MouseSession::SaveVirtualFile() {

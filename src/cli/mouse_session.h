@@ -7,12 +7,15 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "config/mouse_config.h"
 #include "device/commands.h"
 #include "device/hid_backend.h"
 #include "device/process_lock.h"
 #include "device/sleeper.h"
+#include "device/write_counter.h"
+#include "session/session_controller.h"
 
 namespace qm4::device {
 class VirtualMouse;
@@ -33,8 +36,23 @@ struct MouseChoice {
   device::HidBackend* backend = nullptr;  // a test's mouse, when not virtual
 };
 
-// Installs the chosen mouse as the device layer's backend for its lifetime, and returns the device layer to its
-// program-start state when destroyed.
+// What the session tells a command: only the problems matter, the rest goes to standard output as the commands say.
+class CommandView final : public session::SessionView {
+ public:
+  void ShowStatus(session::Status, bool, bool) override {}
+  void ShowFirmware(std::optional<std::uint16_t>) override {}
+  void SetEditable(bool) override {}
+  void LoadSettings() override {}
+  void StorePages() override {}
+  void SetApplyEnabled(bool) override {}
+  void ShowDeviceEvent(std::uint8_t, std::uint8_t) override {}
+  void ShowProblem(session::Problem problem) override { problems.push_back(problem); }
+  std::vector<session::Problem> problems;
+};
+
+// One command's use of the mouse: the chosen mouse installed as the device layer's backend for its lifetime, the
+// cross-process lock, and the mouse session run inline. Returns the device layer to its program-start state when
+// destroyed.
 class MouseSession {
  public:
   // Loads the virtual mouse's file, creating it with the factory contents when missing. Throws CommandError.
@@ -45,15 +63,17 @@ class MouseSession {
   MouseSession& operator=(const MouseSession&) = delete;
 
   // Takes the cross-process lock (the real mouse only; a lock that cannot be taken is warned about and gone
-  // without) and opens the configuration interface; exit code 2 when the mouse is absent or closed to this user.
-  // The lock is held until the session ends.
-  void Open();
+  // without), opens the configuration interface and reads what the command needs, with up to five attempts 100 ms
+  // apart, as the window's reads do. Exit code 2 when the mouse is absent or closed to this user, 3 when a read
+  // fails. The lock is held until the session ends.
+  void Open(bool readInfo, bool readBlock);
   // The path of the configuration interface (a hidraw node for the real mouse).
   std::string InterfacePath();
-  // Each read makes up to five attempts, 100 ms apart, as the window's reads do; exit code 3 when all fail.
-  device::DeviceInfo ReadInfo();
-  ConfigBlock ReadBlock();
-  // Writes config with the window's three attempts, reads the block back and compares; exit code 3 on any failure.
+  // What Open read.
+  device::DeviceInfo Info() const { return controller_.lastReading().info; }
+  MouseConfig Settings() const;
+  // Writes config through the session's one write path (the window's three attempts), then reads the block back
+  // and compares; exit code 3 on any failure.
   void WriteAndVerify(const MouseConfig& config);
   void FactoryReset();
 
@@ -73,14 +93,20 @@ class MouseSession {
   std::unique_ptr<device::VirtualMouse> virtualMouse_;
   std::unique_ptr<device::Sleeper> noWaits_;
   std::unique_ptr<device::ProcessLock> lock_;
+  std::unique_ptr<device::FileWriteCounter> writeCounter_;
+  session::InlineExecutor executor_;
+  CommandView view_;
+  session::SessionController controller_{executor_, view_};
   std::ostream& err_;
   std::string virtualFile_;
   ConfigBlock savedBlock_{};
   bool real_ = false;
 };
 
-// Why the mouse could not be opened: the message of exit code 2.
+// Why the mouse could not be opened: the session's texts on one line, as messages of exit code 2.
 std::string NotFoundText();
 std::string AccessDeniedText();
+// A session text on one line for standard error: a lower-case start, paragraphs joined with ": ", no final stop.
+std::string OneLine(std::string text);
 
 }  // namespace qm4::cli

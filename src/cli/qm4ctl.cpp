@@ -30,6 +30,7 @@
 #include "cli/printable.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
+#include "session/session_texts.h"
 
 namespace qm4::cli {
 
@@ -84,25 +85,6 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
     if (old.count(key)) lines.push_back(ChangeLine(key, value, "(none)"));
   }
   return lines;
-}
-
-std::string FirmwareText(std::uint16_t version) {
-  // The version carries decimal digits in hex form (0x0105 is 1.05); a letter ends the number, as in the window.
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%x", static_cast<unsigned>(version));
-  unsigned value = 0;
-  for (const char* p = digits; *p >= '0' && *p <= '9'; ++p)
-    value = value * 10 + static_cast<unsigned>(*p - '0');
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2f", value / 100.0);
-  return text;
-}
-
-MouseConfig ReadConfig(MouseSession& session) {
-  const ConfigBlock block = session.ReadBlock();
-  MouseConfig config;
-  DecodeConfigFrom(block, config);
-  return config;
 }
 
 // Shows what changes, then (unless a dry run) writes the whole block once and checks it.
@@ -239,9 +221,10 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
 }
 
 void Info(MouseSession& session, const Environment& env) {
-  session.Open();
-  const device::DeviceInfo info = session.ReadInfo();
-  Settings lines = {{"firmware", FirmwareText(info.firmwareVersion())}, {"path", session.InterfacePath()}};
+  session.Open(true, false);
+  const device::DeviceInfo info = session.Info();
+  Settings lines = {{"firmware", session::FirmwareVersionText(info.firmwareVersion())},
+                    {"path", session.InterfacePath()}};
   if (session.Virtual()) {
     lines.emplace_back("virtual", session.VirtualFile().empty() ? "(in memory)" : session.VirtualFile());
   }
@@ -249,8 +232,8 @@ void Info(MouseSession& session, const Environment& env) {
 }
 
 void Show(MouseSession& session, const Options& options, const Environment& env) {
-  session.Open();
-  const MouseConfig config = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig config = session.Settings();
   if (options.json) {
     env.out << ExportProfile(config);
   } else {
@@ -267,8 +250,8 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
     }
     assignments.push_back(std::move(*assignment));
   }
-  session.Open();
-  const MouseConfig before = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal = ApplyProfileSettings(assignments, after)) {
     throw CommandError(kExitUsage, Printable(refusal->Text()) + "; nothing written");
@@ -277,8 +260,8 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
 }
 
 void Export(MouseSession& session, const Options& options, const Environment& env) {
-  session.Open();
-  const std::string text = ExportProfile(ReadConfig(session));
+  session.Open(false, true);
+  const std::string text = ExportProfile(session.Settings());
   if (options.file == "-") {
     env.out << text;
     return;
@@ -289,8 +272,8 @@ void Export(MouseSession& session, const Options& options, const Environment& en
 
 void Import(MouseSession& session, const Options& options, const Environment& env) {
   const std::string text = ReadInput(options.file, env);
-  session.Open();
-  const MouseConfig before = ReadConfig(session);
+  session.Open(false, true);
+  const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal =
           ImportProfile(text, after, ProfileImportOptions{.withCarried = options.withCarried})) {
@@ -300,7 +283,7 @@ void Import(MouseSession& session, const Options& options, const Environment& en
 }
 
 void Reset(MouseSession& session, const Environment& env) {
-  session.Open();
+  session.Open(false, false);
   session.FactoryReset();
   env.out << "factory settings restored\n";
 }

@@ -5,6 +5,7 @@
 #include "device/event_listener.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
+#include "device/write_counter.h"
 
 namespace qm4::device {
 
@@ -31,6 +32,10 @@ bool WithAttempts(Step step) {
   return false;
 }
 
+bool ReadBlockWithAttempts(ConfigBlock& block) {
+  return WithAttempts([&] { return ReadConfigBlockInto(block) == kDone; });
+}
+
 MouseReading ReadOpenedMouse() {
   MouseReading reading;
   reading.opened = OpenConfigInterface(kProductId, &reading.accessDenied) != 0;
@@ -38,7 +43,9 @@ MouseReading ReadOpenedMouse() {
   reading.infoRead = WithAttempts([&] { return ReadDeviceInfo(reading.info) == kDone; });
   if (WaitsCancelled()) return reading;
   StartEventListener();
-  reading.blockRead = WithAttempts([&] { return ReadConfigBlockInto(reading.block) == kDone; });
+  reading.writes = GetWriteCounter().Read();
+  reading.blockRead = ReadBlockWithAttempts(reading.block);
+  reading.gone = (!reading.infoRead || !reading.blockRead) && !MousePresent();
   return reading;
 }
 
@@ -54,10 +61,26 @@ MouseReading ReadMouseOnArrival() {
   return ReadOpenedMouse();
 }
 
+MouseReading ReadMouseForCommand(bool info, bool block) {
+  MouseReading reading;
+  reading.infoAsked = info;
+  reading.blockAsked = block;
+  reading.opened = OpenConfigInterface(kProductId, &reading.accessDenied) != 0;
+  if (!reading.opened) return reading;
+  if (info) reading.infoRead = WithAttempts([&] { return ReadDeviceInfo(reading.info) == kDone; });
+  reading.writes = GetWriteCounter().Read();
+  if (block) reading.blockRead = ReadBlockWithAttempts(reading.block);
+  reading.gone = ((info && !reading.infoRead) || (block && !reading.blockRead)) && !MousePresent();
+  return reading;
+}
+
 MouseReading ReadBlockBack() {
   MouseReading reading;
   reading.opened = g_deviceFound != 0;
-  if (reading.opened) reading.blockRead = ReadConfigBlockInto(reading.block) == kDone;
+  if (!reading.opened) return reading;
+  reading.writes = GetWriteCounter().Read();
+  reading.blockRead = ReadConfigBlockInto(reading.block) == kDone;
+  reading.gone = !reading.blockRead && !MousePresent();
   return reading;
 }
 
@@ -70,11 +93,42 @@ bool MousePresent() {
   return false;
 }
 
-WriteOutcome WriteMouse(const MouseConfig& config) {
+bool BlockHolds(const ConfigBlock& block, const MouseConfig& config) {
+  ConfigBlock expected = block;
+  EncodeConfig(config, expected);
+  return expected == block;
+}
+
+WriteOutcome WriteMouse(const MouseConfig& config, const WriteGuard& guard, bool verify) {
   WriteOutcome outcome;
   outcome.opened = EnsureOpen(outcome.accessDenied);
-  if (outcome.opened) outcome.written = WriteConfigBlockWithAttempts(config);
-  outcome.gone = outcome.opened && !outcome.written && !MousePresent();
+  if (!outcome.opened) return outcome;
+
+  // Another program may have written since this one last read: its change is never silently undone.
+  WriteCounter& counter = GetWriteCounter();
+  if (guard.check) {
+    const std::optional<std::uint64_t> writes = counter.Read();
+    if (!writes || !guard.seenWrites || *writes != *guard.seenWrites) {
+      ConfigBlock held{};
+      if (!ReadBlockWithAttempts(held)) {
+        outcome.gone = !MousePresent();
+        return outcome;
+      }
+      if (held != guard.lastKnown) {
+        outcome.overtaken = true;
+        outcome.blockRead = true;
+        outcome.block = held;
+        outcome.writes = writes;
+        return outcome;
+      }
+    }
+  }
+
+  outcome.accepted = WriteConfigBlockWithAttempts(config);
+  if (outcome.accepted) counter.Bump();
+  outcome.writes = counter.Read();
+  if (verify && outcome.accepted && !WaitsCancelled()) outcome.blockRead = ReadBlockWithAttempts(outcome.block);
+  outcome.gone = !outcome.accepted && !MousePresent();
   return outcome;
 }
 
@@ -83,6 +137,9 @@ ResetOutcome ResetMouse() {
   outcome.opened = EnsureOpen(outcome.accessDenied);
   if (!outcome.opened) return outcome;
   outcome.confirmed = FactoryReset() == kDone;
+  // An unconfirmed reset may still have happened: it counts as a write, so other programs read before writing.
+  GetWriteCounter().Bump();
+  outcome.writes = GetWriteCounter().Read();
   outcome.blockRead = ReadConfigBlockInto(outcome.block) == kDone;
   outcome.gone = !outcome.confirmed && !outcome.blockRead && !MousePresent();
   return outcome;

@@ -1,6 +1,10 @@
-// The window's device operations as whole sequences of commands, waits and retries. Each runs on the device worker,
-// touches only the device link (never g_config or g_appliedConfig) and returns what it found.
+// The device operations of every front end as whole sequences of commands, waits and retries. Each runs on the
+// device worker (or inline, in qm4ctl and the agent) with the device lock held, touches only the device link (never
+// g_config or g_appliedConfig) and returns what it found.
 #pragma once
+
+#include <cstdint>
+#include <optional>
 
 #include "config/mouse_config.h"
 #include "device/commands.h"
@@ -9,12 +13,19 @@ namespace qm4::device {
 
 // What reading the mouse found.
 struct MouseReading {
+  // What the read was to fetch.
+  bool infoAsked = true;
+  bool blockAsked = true;
   bool opened = false;
   bool accessDenied = false;  // a collection of the mouse exists but this user may not open it
   bool infoRead = false;
   DeviceInfo info{};
   bool blockRead = false;
   ConfigBlock block{};
+  // The shared write count when the block was read (see write_counter.h).
+  std::optional<std::uint64_t> writes;
+  // A transfer failed and the mouse is no longer listed: it has gone.
+  bool gone = false;
 };
 
 // Start-up, and a read the user asks for: opens the configuration interface, makes up to five attempts at the device
@@ -26,22 +37,48 @@ MouseReading ReadMouseAtStartUp();
 // Arrival: the same after waiting for the mouse to settle.
 MouseReading ReadMouseOnArrival();
 
+// A command's read (qm4ctl): opens the configuration interface and makes up to five attempts at what it asks for,
+// without the event listener.
+MouseReading ReadMouseForCommand(bool info, bool block);
+
 // Reads the block once more, as after a write that the mouse's own buttons may have overtaken.
 MouseReading ReadBlockBack();
 
 // True when the mouse's configuration collection is listed: after a failed transfer, false means it has gone.
 bool MousePresent();
 
+// What the writer last knew of the mouse: the write count and the block of its last read or write. Without check, the
+// writer knows nothing to keep (the mouse's state is unknown, as after an unconfirmed reset) and writes at once.
+struct WriteGuard {
+  bool check = false;
+  std::optional<std::uint64_t> seenWrites;
+  ConfigBlock lastKnown{};
+};
+
 // What a write or a reset found.
 struct WriteOutcome {
   bool opened = false;
   bool accessDenied = false;
-  bool written = false;
+  // Another program changed the mouse since the writer last knew it: nothing was written, and block holds what the
+  // mouse holds now.
+  bool overtaken = false;
+  // The mouse accepted the block (its status byte), within the three attempts.
+  bool accepted = false;
+  // block holds what the mouse holds: when overtaken, or after an accepted write that was to be verified.
+  bool blockRead = false;
+  ConfigBlock block{};
+  std::optional<std::uint64_t> writes;
   bool gone = false;  // it failed because the mouse is no longer there
 };
 
-// Opens the mouse when none is open, then writes config with the three attempts.
-WriteOutcome WriteMouse(const MouseConfig& config);
+// Opens the mouse when none is open and, unless another program wrote since `guard`, writes config with the three
+// attempts. The shared write count tells without a transfer whether another program wrote; only when it moved (or
+// cannot be known) is the block read first. With verify, an accepted block is read back (whether the mouse holds
+// config is then the caller's judgement, with BlockHolds).
+WriteOutcome WriteMouse(const MouseConfig& config, const WriteGuard& guard, bool verify = false);
+
+// True when the block holds config in every byte the tool writes.
+bool BlockHolds(const ConfigBlock& block, const MouseConfig& config);
 
 struct ResetOutcome {
   bool opened = false;
@@ -50,6 +87,7 @@ struct ResetOutcome {
   // The block read back from the mouse afterwards, confirmed or not.
   bool blockRead = false;
   ConfigBlock block{};
+  std::optional<std::uint64_t> writes;
   bool gone = false;
 };
 

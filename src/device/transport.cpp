@@ -8,6 +8,7 @@
 
 #include "device/commands.h"
 #include "device/device_ids.h"
+#include "device/write_counter.h"
 
 namespace qm4::device {
 
@@ -170,6 +171,7 @@ void ResetTransportState() {
   g_backend = nullptr;
   g_sleeper = &g_realSleeper;
   SetWaitsCancelled(false);
+  SetWriteCounter(nullptr);
 }
 
 }  // namespace qm4::device

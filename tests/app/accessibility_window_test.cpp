@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "app/demo_panel.h"
 #include "ui/pages/advanced_sensor_page.h"
 #include "ui/pages/basic_page.h"
 #include "ui/pages/button_mapping_page.h"
@@ -98,6 +99,35 @@ TEST_F(AccessibilityWindowTest, TheStatusLineIsNamedByItsText) {
   QAccessibleInterface* readAgain = QAccessible::queryAccessibleInterface(Find("readAgain"));
   ASSERT_NE(readAgain, nullptr);
   EXPECT_EQ(readAgain->text(QAccessible::Name), QStringLiteral("Read Again"));
+}
+
+// Every control of the window and of the demo panel that can take the focus, shown or not, has a name without padding
+// (a combo box through the label it is labelled by), and the panel is a window to assistive technology.
+TEST_F(AccessibilityWindowTest, EveryFocusableControlHasAName) {
+  Open();
+  app::DemoPanel panel(mouse);
+  for (QWidget* root : {static_cast<QWidget*>(window.get()), static_cast<QWidget*>(&panel)}) {
+    std::vector<QAccessibleInterface*> pending = {QAccessible::queryAccessibleInterface(root)};
+    while (!pending.empty()) {
+      QAccessibleInterface* node = pending.back();
+      pending.pop_back();
+      if (node->state().focusable && node->role() != QAccessible::List) {
+        QString name = node->text(QAccessible::Name);
+        if (node->role() == QAccessible::ComboBox) {
+          const auto labels = node->relations(QAccessible::Label);
+          name = labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+        }
+        const QObject* object = node->object();
+        const std::string where = (object != nullptr ? object->objectName() : QStringLiteral("?")).toStdString();
+        EXPECT_FALSE(name.isEmpty()) << "role " << node->role() << " " << where;
+        EXPECT_EQ(name.toStdString(), name.trimmed().toStdString()) << where;
+      }
+      if (node->role() == QAccessible::ComboBox) continue;  // its list is a popup of its own
+      for (int i = 0; i < node->childCount(); ++i)
+        pending.push_back(node->child(i));
+    }
+  }
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel)->role(), QAccessible::Window);
 }
 
 }  // namespace

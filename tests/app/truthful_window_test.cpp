@@ -16,6 +16,8 @@
 
 #include "app/app_fixture.h"
 #include "device/commands.h"
+#include "device/write_counter.h"
+#include "session/session_texts.h"
 #include "support/modal_helpers.h"
 
 namespace qm4::testing {
@@ -330,6 +332,77 @@ TEST_F(TruthfulWindowTest, NoticesDuringAMenuOrAMessageBoxAreHandledAfterItClose
   EXPECT_TRUE(ControlsOn());
   EXPECT_EQ(SentCommands(device::kCmdReadBlock), 2);  // start-up and one arrival
   EXPECT_EQ(removalsSeen, 1);
+}
+
+// Unplugged while the start-up read waits for the block, plugged back in later: the window follows the mouse as it
+// is now, without a restart.
+TEST_F(TruthfulWindowTest, UnplugDuringTheStartUpReadThenReplugShowsTheMouse) {
+  hookedSleeper.onSleep = [this, held = false](int ms) mutable {
+    if (ms == 80 && !held) {
+      held = true;
+      gate.Hold();
+    }
+  };
+  window = std::make_unique<app::CUpdaterDlg>(&mouse.hotplug());
+  ASSERT_TRUE(gate.WaitHeld());
+  mouse.Unplug();
+  for (int i = 0; i < 3; ++i)
+    QCoreApplication::processEvents();
+  gate.Release();
+  Settle();
+  hookedSleeper.onSleep = nullptr;
+  EXPECT_FALSE(ControlsOn());
+  EXPECT_EQ(window->StatusText(), "No mouse connected.");
+
+  mouse.Plug();
+  DeliverNotices();
+  EXPECT_TRUE(ControlsOn());
+  EXPECT_EQ(window->StatusText(), kConnected);
+  ExpectTruthful("re-plugged");
+}
+
+// Another program changed the mouse after the window read it: "APPLY" writes nothing over that change, says so, and
+// shows what the mouse holds with the user's edit still pending.
+TEST_F(TruthfulWindowTest, ApplyNeverRevertsAnotherProgramsChange) {
+  Open();
+  MouseConfig other = Decoded(mouse.StoredBlock());
+  other.liftOffDistance = other.liftOffDistance == 1 ? 2 : 1;
+  ConfigBlock block = mouse.StoredBlock();
+  EncodeConfig(other, block);
+  mouse.SetStoredBlock(block);
+  device::GetWriteCounter().Bump();  // as qm4ctl does after its write
+
+  EditPollingRate();
+  const std::uint8_t polling = g_config.pollingDivisor;
+  MessageBoxAnswerer answerer;
+  Find<QPushButton>("1043")->click();
+  Settle();
+  ASSERT_EQ(answerer.texts.size(), 1u);
+  EXPECT_EQ(answerer.texts[0], QString::fromStdString(session::OvertakenText()));
+  EXPECT_EQ(Decoded(mouse.StoredBlock()), other);
+  EXPECT_EQ(g_appliedConfig, other);
+  EXPECT_EQ(g_config.pollingDivisor, polling);
+  EXPECT_TRUE(ApplyOn());
+
+  Find<QPushButton>("1043")->click();
+  Settle();
+  EXPECT_EQ(Decoded(mouse.StoredBlock()).liftOffDistance, other.liftOffDistance);
+  EXPECT_EQ(Decoded(mouse.StoredBlock()).pollingDivisor, polling);
+  EXPECT_FALSE(ApplyOn());
+  ExpectTruthful("after the second APPLY");
+}
+
+// A stored angle of -128 shows as 0 on the Advanced Sensor page, which puts 0 in the working copy: "APPLY" is on.
+TEST_F(TruthfulWindowTest, AStoredAngleThePageCannotShowLeavesApplyOn) {
+  ConfigBlock block = mouse.StoredBlock();
+  MouseConfig config = Decoded(block);
+  config.angleTuning = -128;
+  EncodeConfig(config, block);
+  mouse.SetStoredBlock(block);
+  Open();
+  EXPECT_EQ(g_config.angleTuning, 0);
+  EXPECT_EQ(g_appliedConfig.angleTuning, -128);
+  EXPECT_TRUE(ApplyOn());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -242,6 +243,52 @@ TEST_F(ButtonMappingPageTest, EveryCommandWritesItsSlotAndCaption) {
     EXPECT_EQ(page_->currentSlot(), c.slot);
     EXPECT_EQ(Caption(c.buttonId), c.caption);
     EXPECT_EQ(applyEnabled_, std::optional<bool>(expected != g_appliedConfig));
+  }
+}
+
+// Assistive technology chooses a menu item through its accessible "press" action, which triggers the action without
+// the menu's own handling: the choice still ends the menu and reaches the slot, from the top menu or a submenu.
+TEST_F(ButtonMappingPageTest, AnItemPressedThroughItsAccessibleActionIsChosen) {
+  struct Case {
+    QStringList path;
+    QString caption;
+  };
+  const Case cases[] = {{{"MOUSE", "FORWARD"}, "FORWARD"}, {{"DISABLE"}, "DISABLE"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.join(" > ").toStdString());
+    LoadDefaultConfig(g_config);
+    page_->LoadFromConfig();
+    bool pressed = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(menu, nullptr);
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(menu)->text(QAccessible::Name).toStdString(),
+                "Functions for Right Button");
+      for (const QString& text : c.path) {
+        QAccessibleInterface* items = QAccessible::queryAccessibleInterface(menu);
+        for (int i = 0; i < items->childCount(); ++i) {
+          QAccessibleInterface* item = items->child(i);
+          if (item->text(QAccessible::Name) != text) continue;
+          QAction* action = menu->actions().at(i);
+          if (action->menu() != nullptr) {
+            menu = action->menu();
+          } else {
+            item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            pressed = true;
+            // A menu that the press left open fails the checks below instead of waiting forever.
+            QTimer::singleShot(1000, [] {
+              while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+            });
+          }
+          break;
+        }
+      }
+    });
+    QTest::mouseClick(Control(1039), Qt::LeftButton);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(Caption(1039), c.caption);
   }
 }
 

@@ -6,9 +6,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 #include <span>
+#include <vector>
 
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
@@ -169,7 +171,23 @@ void CMouseSet::OpenAssignmentMenu(int buttonId) {
   }
 
   QPushButton* button = buttons_[row];
-  const QAction* chosen = menu_->exec(button->mapToGlobal(QPoint(0, button->height())));
+  // Screen readers announce the menu by this name when it opens.
+  menu_->setAccessibleName(QStringLiteral("Functions for %1").arg(labels_[row]->text()));
+  // An item triggered from outside the menu's own handling (an assistive technology's "press" action) neither ends
+  // exec() nor becomes its result: the menus' signal, sent both ways, brings the choice and closes the menus.
+  QPointer<QAction> chosen;
+  std::vector<QMetaObject::Connection> connections;
+  for (QMenu* menu : {menu_, mouseMenu_, cpiMenu_, mediaMenu_}) {
+    connections.push_back(connect(menu, &QMenu::triggered, this, [this, &chosen](QAction* action) {
+      chosen = action;
+      for (QMenu* open : {mouseMenu_, cpiMenu_, mediaMenu_, menu_})
+        open->close();
+    }));
+  }
+  QAction* result = menu_->exec(button->mapToGlobal(QPoint(0, button->height())));
+  for (const QMetaObject::Connection& connection : connections)
+    disconnect(connection);
+  if (chosen == nullptr) chosen = result;
   if (chosen != nullptr) OnCommand(chosen->data().toInt());
 }
 
