@@ -1,5 +1,5 @@
-// Imports any bytes as a profile: no crash, and a profile that is accepted exports and imports back to the same
-// record, whatever record it was applied to.
+// Imports any bytes as a profile: no crash and no exception, and a profile that is accepted exports and imports back
+// (carried bytes asked for) to the same record, whatever record it was applied to.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string exported = qm4::ExportProfile(config);
   qm4::MouseConfig again{};
-  if (qm4::ImportProfile(exported, again)) __builtin_trap();
+  if (qm4::ImportProfile(exported, again, {.withCarried = true})) __builtin_trap();
   if (!(again == config)) __builtin_trap();
   if (qm4::ExportProfile(again) != exported) __builtin_trap();
   return 0;

@@ -370,8 +370,15 @@ void CUpdaterDlg::OnExport() {
 }
 
 void CUpdaterDlg::OnImport() {
-  // Loaded as pending edits: nothing reaches the mouse before "APPLY".
-  if (const std::optional<MouseConfig> imported = ImportProfileFile(this, g_config)) LoadAsPendingEdits(*imported);
+  // Loaded as pending edits: nothing reaches the mouse before "APPLY". Nothing a file holds ends the program: a
+  // failure keeps the pages and their pending edits as they are.
+  std::optional<MouseConfig> imported;
+  try {
+    imported = ImportProfileFile(this, g_config);
+  } catch (...) {
+    imported.reset();
+  }
+  if (imported) LoadAsPendingEdits(*imported);
 }
 
 void CUpdaterDlg::LoadAsPendingEdits(const MouseConfig& loaded) {

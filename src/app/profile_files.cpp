@@ -3,9 +3,12 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -42,6 +45,61 @@ void Tell(QWidget* parent, const QString& text) {
   box.exec();
 }
 
+// Asks whether the profile's carried bytes, which differ from the mouse's, replace them. Keeping the mouse's own is
+// the default answer (Return and Escape alike).
+bool UseProfileCarriedBytes(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, parent != nullptr ? parent->windowTitle() : QString(),
+                  QStringLiteral("The profile also holds bytes of the mouse it was saved from that no setting names, "
+                                 "and they differ from this mouse's. Nobody knows what they mean; they may belong to "
+                                 "that mouse.\n\nKeep this mouse's own bytes?"),
+                  QMessageBox::Ok, parent);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("Keep This Mouse's Bytes"));
+  QPushButton* useProfile = box.addButton(QStringLiteral("Use the Profile's Bytes"), QMessageBox::DestructiveRole);
+  useProfile->setObjectName(QStringLiteral("useCarried"));
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == useProfile;
+}
+
+// Reads a profile file within the size a profile may have and applies it onto a copy of base; nullopt after telling
+// the user why not.
+std::optional<MouseConfig> ReadProfileFile(QWidget* parent, const QString& path, const MouseConfig& base) {
+  const auto refuse = [&](const QString& why) -> std::optional<MouseConfig> {
+    Tell(parent, QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, why));
+    return std::nullopt;
+  };
+  // A FIFO or a device would block the window in open() or read() until something writes to it.
+  const QFileInfo info(path);
+  if (info.exists() && !info.isFile() && !info.isDir()) {
+    Tell(parent, QStringLiteral("The profile %1 could not be read: it is not a regular file").arg(path));
+    return std::nullopt;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Tell(parent, QStringLiteral("The profile %1 could not be read: %2").arg(path, file.errorString()));
+    return std::nullopt;
+  }
+  // Refused before reading: a file of any size never costs more than one byte past the limit.
+  if (file.size() > static_cast<qint64>(kProfileMaxBytes)) {
+    return refuse(QString::fromStdString(ProfileTooLargeText(static_cast<std::uintmax_t>(file.size()))));
+  }
+  const QByteArray text = file.read(static_cast<qint64>(kProfileMaxBytes) + 1);
+  if (text.size() > static_cast<qint64>(kProfileMaxBytes)) return refuse(QString::fromStdString(ProfileTooLargeText()));
+  const std::string_view view(text.constData(), static_cast<std::size_t>(text.size()));
+
+  MouseConfig config = base;
+  if (const std::optional<ProfileRefusal> refusal = ImportProfile(view, config)) {
+    return refuse(QString::fromStdString(refusal->Text()));
+  }
+  MouseConfig withCarried = base;
+  if (!ImportProfile(view, withCarried, ProfileImportOptions{.withCarried = true}) && withCarried != config &&
+      UseProfileCarriedBytes(parent)) {
+    return withCarried;
+  }
+  return config;
+}
+
 }  // namespace
 
 void SetProfileFileChooser(ProfileFileChooser chooser) {
@@ -63,20 +121,12 @@ void ExportProfileFile(QWidget* parent, const MouseConfig& config) {
 std::optional<MouseConfig> ImportProfileFile(QWidget* parent, const MouseConfig& base) {
   const QString path = AskForFile(parent, false);
   if (path.isEmpty()) return std::nullopt;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Tell(parent, QStringLiteral("The profile %1 could not be read: %2").arg(path, file.errorString()));
-    return std::nullopt;
+  try {
+    return ReadProfileFile(parent, path, base);
+  } catch (const std::exception& error) {
+    Tell(parent, QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, QString::fromUtf8(error.what())));
   }
-  const QByteArray text = file.readAll();
-  MouseConfig config = base;
-  if (const std::optional<ProfileRefusal> refusal =
-          ImportProfile(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), config)) {
-    Tell(parent,
-         QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, QString::fromStdString(refusal->Text())));
-    return std::nullopt;
-  }
-  return config;
+  return std::nullopt;
 }
 
 }  // namespace qm4::app

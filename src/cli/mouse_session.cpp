@@ -5,11 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <vector>
+#include <variant>
 
+#include "cli/printable.h"
+#include "cli/virtual_file.h"
 #include "config/profile.h"
 #include "device/backends/hidapi_backend.h"
 #include "device/backends/virtual_mouse.h"
@@ -28,25 +28,14 @@ class NoWaits final : public device::Sleeper {
   void Sleep(int) override {}
 };
 
+// The block of the virtual mouse's file, created with the factory contents when missing.
 ConfigBlock LoadVirtualFile(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    const ConfigBlock factory = device::VirtualMouse::FactoryBlock();
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(factory.data()), static_cast<std::streamsize>(factory.size()));
-    if (!file.flush()) throw CommandError(1, "cannot create the virtual mouse's file " + path);
-    return factory;
-  }
-  std::ifstream file(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (!file.good() && !file.eof()) throw CommandError(1, "cannot read the virtual mouse's file " + path);
-  if (bytes.size() != kConfigBlockSize) {
-    throw CommandError(1, path + " holds " + std::to_string(bytes.size()) + " bytes; a virtual mouse's file holds " +
-                              std::to_string(kConfigBlockSize));
-  }
-  ConfigBlock block{};
-  std::transform(bytes.begin(), bytes.end(), block.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
-  return block;
+  const VirtualFileResult result = ReadVirtualFile(path);
+  if (const auto* refused = std::get_if<VirtualFileRefused>(&result)) throw CommandError(1, refused->message);
+  if (const auto* block = std::get_if<ConfigBlock>(&result)) return *block;
+  const ConfigBlock factory = device::VirtualMouse::FactoryBlock();
+  if (const std::string error = CreateVirtualFile(path, factory); !error.empty()) throw CommandError(1, error);
+  return factory;
 }
 
 }  // namespace
@@ -191,10 +180,11 @@ void MouseSession::SaveVirtualFile() {
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (!file.flush()) throw CommandError(1, "cannot save the virtual mouse's file " + virtualFile_);
+    if (!file.flush()) throw CommandError(1, "cannot save the virtual mouse's file " + Printable(virtualFile_));
   }
   if (std::rename(temporary.c_str(), virtualFile_.c_str()) != 0) {
-    throw CommandError(1, "cannot save the virtual mouse's file " + virtualFile_ + ": " + std::strerror(errno));
+    throw CommandError(1,
+                       "cannot save the virtual mouse's file " + Printable(virtualFile_) + ": " + std::strerror(errno));
   }
   savedBlock_ = block;
 }

@@ -4,16 +4,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -24,6 +28,7 @@
 #include "build_config.h"
 #include "cli/library_commands.h"
 #include "cli/mouse_session.h"
+#include "cli/printable.h"
 #include "cli/write_path.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
@@ -42,6 +47,7 @@ struct Options {
   MouseChoice mouse;
   bool json = false;
   bool dryRun = false;
+  bool withCarried = false;
   std::vector<std::string> assignments;
   std::string file;
 };
@@ -61,23 +67,24 @@ void PrintAligned(std::ostream& out, const Settings& settings) {
     out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
 }
 
+std::string ChangeLine(const std::string& key, const std::string& was, const std::string& now) {
+  std::string line = key;
+  line.append(": ").append(was).append(" -> ").append(now);
+  return line;
+}
+
 // The settings that differ, as "key: old -> new" lines; a key only one side lists shows "(none)" on the other.
 std::vector<std::string> Changes(const Settings& before, const Settings& after) {
   std::map<std::string, std::string> old(before.begin(), before.end());
   std::vector<std::string> lines;
-  const auto change = [](const std::string& key, const std::string& from, const std::string& to) {
-    std::string line = key;
-    line.append(": ").append(from).append(" -> ").append(to);
-    return line;
-  };
   for (const auto& [key, value] : after) {
     const auto it = old.find(key);
     const std::string was = it == old.end() ? "(none)" : it->second;
     if (it != old.end()) old.erase(it);
-    if (was != value) lines.push_back(change(key, was, value));
+    if (was != value) lines.push_back(ChangeLine(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(change(key, value, "(none)"));
+    if (old.count(key)) lines.push_back(ChangeLine(key, value, "(none)"));
   }
   return lines;
 }
@@ -108,11 +115,119 @@ void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig&
 
 namespace {
 
+// Closes a descriptor when the scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now and says whether the close succeeded (a delayed write error shows up here).
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
+// How a message names a profile file.
+std::string FileName(const std::string& file) {
+  return file == "-" ? "standard input" : Printable(file);
+}
+
+// A profile's text, refused before parsing when it is larger than a profile may be: a regular file by its size, any
+// other input (standard input, a pipe) after reading one byte more than the limit.
 std::string ReadInput(const std::string& file, const Environment& env) {
-  if (file == "-") return std::string(std::istreambuf_iterator<char>(env.in), std::istreambuf_iterator<char>());
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CommandError(kExitUsage, "cannot read " + file);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text(kProfileMaxBytes + 1, '\0');
+  std::size_t done = 0;
+  if (file == "-") {
+    env.in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    done = static_cast<std::size_t>(env.in.gcount());
+    if (env.in.bad()) throw CommandError(kExitUsage, "cannot read standard input");
+  } else {
+    const FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
+      throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": " + ErrnoText());
+    }
+    if (S_ISDIR(info.st_mode)) throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": it is a directory");
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kProfileMaxBytes) {
+      throw CommandError(kExitUsage,
+                         Printable(file) + ": " + ProfileTooLargeText(static_cast<std::uintmax_t>(info.st_size)));
+    }
+    while (done < text.size()) {
+      const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": " + ErrnoText());
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  if (done > kProfileMaxBytes) throw CommandError(kExitUsage, FileName(file) + ": " + ProfileTooLargeText());
+  text.resize(done);
+  return text;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes text to path whole or not at all: into a temporary file in the same folder, which is then renamed over the
+// path. An existing file keeps its mode (and, where allowed, its owner); a symbolic link keeps pointing at the file
+// it names, which is the one replaced. A path that names something other than a regular file (a terminal,
+// /dev/stdout) is written in place and never replaced.
+void WriteFileAtomically(const std::string& path, const std::string& text) {
+  const auto fail = [&](const std::string& why) {
+    throw CommandError(kExitUsage, "cannot write " + Printable(path) + ": " + why);
+  };
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) fail("it is a directory");
+  if (exists && !S_ISREG(existing.st_mode)) {
+    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0 || !WriteAll(fd.get(), text) || !fd.Close()) fail(ErrnoText());
+    return;
+  }
+  std::filesystem::path target = path;
+  std::error_code error;
+  if (exists && std::filesystem::is_symlink(target, error)) target = std::filesystem::canonical(target, error);
+  if (error) fail(error.message());
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) fail(ErrnoText());
+  mode_t mode = 0;
+  if (exists) {
+    mode = existing.st_mode & 07777;
+    [[maybe_unused]] const int owned = fchown(fd.get(), existing.st_uid, existing.st_gid);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), text) || fsync(fd.get()) != 0 || !fd.Close() ||
+      std::rename(temporary.c_str(), target.c_str()) != 0) {
+    const std::string why = ErrnoText();
+    unlink(temporary.c_str());
+    fail(why);
+  }
 }
 
 void Info(MouseSession& session, const Environment& env) {
@@ -139,17 +254,17 @@ void Show(MouseSession& session, const Options& options, const Environment& env)
 void Set(MouseSession& session, const Options& options, const Environment& env) {
   std::vector<ProfileAssignment> assignments;
   for (const std::string& text : options.assignments) {
-    const std::size_t equals = text.find('=');
-    if (equals == std::string::npos || equals == 0) {
-      throw CommandError(kExitUsage, "\"" + text + "\" is not KEY=VALUE (see `qm4ctl show` for the keys)");
+    std::optional<ProfileAssignment> assignment = ParseProfileAssignment(text);
+    if (!assignment) {
+      throw CommandError(kExitUsage, "\"" + Printable(text) + "\" is not KEY=VALUE (see `qm4ctl show` for the keys)");
     }
-    assignments.push_back({text.substr(0, equals), text.substr(equals + 1)});
+    assignments.push_back(std::move(*assignment));
   }
   session.Open(false, true);
   const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal = ApplyProfileSettings(assignments, after)) {
-    throw CommandError(kExitUsage, refusal->Text() + "; nothing written");
+    throw CommandError(kExitUsage, Printable(refusal->Text()) + "; nothing written");
   }
   Commit(session, before, after, options.dryRun, env);
 }
@@ -161,10 +276,8 @@ void Export(MouseSession& session, const Options& options, const Environment& en
     env.out << text;
     return;
   }
-  std::ofstream out(options.file, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw CommandError(kExitUsage, "cannot write " + options.file);
-  env.out << "profile saved to " << options.file << '\n';
+  WriteFileAtomically(options.file, text);
+  env.out << "profile saved to " << Printable(options.file) << '\n';
 }
 
 void Import(MouseSession& session, const Options& options, const Environment& env) {
@@ -172,9 +285,9 @@ void Import(MouseSession& session, const Options& options, const Environment& en
   session.Open(false, true);
   const MouseConfig before = session.Settings();
   MouseConfig after = before;
-  if (const std::optional<ProfileRefusal> refusal = ImportProfile(text, after)) {
-    const std::string name = options.file == "-" ? "standard input" : options.file;
-    throw CommandError(kExitUsage, name + ": " + refusal->Text() + "; nothing written");
+  if (const std::optional<ProfileRefusal> refusal =
+          ImportProfile(text, after, ProfileImportOptions{.withCarried = options.withCarried})) {
+    throw CommandError(kExitUsage, FileName(options.file) + ": " + Printable(refusal->Text()) + "; nothing written");
   }
   Commit(session, before, after, options.dryRun, env);
 }
@@ -352,7 +465,9 @@ void RequestWatchStop() {
   [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
 }
 
-int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
+namespace {
+
+int ParseAndRun(int argc, const char* const* argv, const Environment& env) {
   CLI::App app("Reads and changes the settings of the Tarnwell QM4 mouse.", "qm4ctl");
   app.set_version_flag("--version", "qm4ctl " QM4_TOOL_VERSION_TEXT, "Print the version and exit");
   app.set_help_flag("-h,--help", "Print this help and exit");
@@ -382,6 +497,8 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   CLI::App* importCommand = app.add_subcommand("import", "Write a profile to the mouse");
   importCommand->add_option("FILE", options.file, "The profile file; - is standard input")->required();
   importCommand->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
+  importCommand->add_flag("--with-carried", options.withCarried,
+                          "Also write the profile's carried bytes, which otherwise stay as the mouse holds them");
   CLI::App* reset = app.add_subcommand("reset", "Restore the factory settings");
   CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
   watch->add_flag("--json", options.json, "Print one JSON object per line");
@@ -390,7 +507,12 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error, env.out, env.err);
+    // The parser's messages echo the arguments they refuse.
+    std::ostringstream messages;
+    const int code = app.exit(error, env.out, messages);
+    std::istringstream lines(messages.str());
+    for (std::string line; std::getline(lines, line);)
+      env.err << Printable(line) << '\n';
     return code == 0 ? kExitOk : kExitUsage;
   }
 
@@ -415,6 +537,27 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
     }
   }
   return kExitUsage;
+}
+
+}  // namespace
+
+int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
+  int code = kExitOk;
+  try {
+    code = ParseAndRun(argc, argv, env);
+  } catch (const std::exception& error) {
+    env.err << "qm4ctl: unexpected error: " << Printable(error.what()) << std::endl;
+    code = kExitUsage;
+  } catch (...) {
+    env.err << "qm4ctl: unexpected error" << std::endl;
+    code = kExitUsage;
+  }
+  // Output that did not reach its file (a full disk, /dev/full) is a failure, whatever the command did.
+  if (!env.out.flush()) {
+    env.err << "qm4ctl: cannot write to standard output" << std::endl;
+    if (code == kExitOk) code = kExitUsage;
+  }
+  return code;
 }
 
 }  // namespace qm4::cli

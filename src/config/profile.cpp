@@ -89,8 +89,10 @@ std::optional<unsigned> ParseHex(std::string_view text, std::initializer_list<st
 // Bytes in hex separated by spaces, "11 22 33": never a JSON number, even when typed on a command line.
 std::string HexString(std::span<const std::uint8_t> bytes) {
   std::string text;
-  for (std::uint8_t byte : bytes)
-    text += (text.empty() ? "" : " ") + Hex(byte, 2).substr(2);
+  for (std::uint8_t byte : bytes) {
+    if (!text.empty()) text += ' ';
+    text += Hex(byte, 2).substr(2);
+  }
   return text;
 }
 
@@ -490,7 +492,8 @@ void ImportCarried(const Json& root, MouseConfig& config) {
   }
 }
 
-void ImportJson(const Json& root, MouseConfig& config) {
+// The carried bytes are checked either way, and applied only with withCarried.
+void ImportJson(const Json& root, MouseConfig& config, bool withCarried) {
   if (!root.is_object()) Refuse("", "a profile is a JSON object, not " + KindOf(root));
 
   const Json* format = Find(root, "format");
@@ -521,82 +524,153 @@ void ImportJson(const Json& root, MouseConfig& config) {
   for (const Setting& setting : kTailSettings)
     ImportSetting(root, setting, config);
   ImportButtons(root, config);
-  ImportCarried(root, config);
+  MouseConfig ownBytes = config;
+  ImportCarried(root, withCarried ? config : ownBytes);
 }
 
-// Where a JSON text breaks, as line and column counted from 1.
-std::string TextPosition(std::string_view text, std::size_t byte) {
-  const std::size_t index = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  const std::string_view before = text.substr(0, index);
-  const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-  const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(index - lineStart + 1);
-}
+// The deepest nesting a profile has is three (buttons, a button, its settings); a little room beyond it keeps the
+// messages about misplaced values, and the cap keeps a hostile file from nesting a million levels deep.
+constexpr std::size_t kMaxNesting = 16;
+// The largest object of a profile is its top level, with about twenty keys. The cap also keeps the inserts into an
+// ordered object, each a search of the keys before it, linear in the size of the text.
+constexpr std::size_t kMaxObjectKeys = 64;
 
-// The parser's own explanation, without its prefix, in printable ASCII.
-std::string ParseErrorDetail(const std::string& what) {
-  std::size_t start = what.find("parse error");
-  start = start == std::string::npos ? 0 : what.find(": ", start);
-  std::string detail = start == std::string::npos ? what : what.substr(start + 2);
-  for (char& c : detail) {
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-  }
-  return detail;
-}
+// Builds the JSON value of a text event by event (nlohmann's SAX interface), refusing as early as it can: broken
+// JSON and numbers beyond a double with their position, nesting beyond kMaxNesting, an object with more than
+// kMaxObjectKeys keys and a key given twice in one object, with the dotted key they concern. Unlike the parser's
+// callback interface it never scans a finished object's parent, so a long list of objects costs linear time.
+class ProfileSax {
+ public:
+  explicit ProfileSax(std::string_view text) : text_(text) {}
 
-// Parses JSON text, refusing broken JSON with its position and any key given twice in one object.
-Json ParseProfileText(std::string_view text) {
-  // Where the parser is: one entry per open object or list, with its current key or 1-based index.
-  struct Open {
-    bool list = false;
-    std::size_t index = 0;
-    std::string key;
-    std::set<std::string> keys;
-  };
-  std::vector<Open> open;
-  std::optional<ProfileRefusal> duplicate;
-  const auto enterValue = [&] {
-    if (!open.empty() && open.back().list) ++open.back().index;
-  };
-  const auto path = [&] {
-    std::string joined;
-    for (const Open& level : open)
-      joined = Join(joined, level.list ? std::to_string(level.index) : level.key);
-    return joined;
-  };
-  const Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        enterValue();
-        open.push_back(Open{event == Json::parse_event_t::array_start, 0, {}, {}});
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!open.empty()) {
-          open.back().key = parsed.get<std::string>();
-          if (!open.back().keys.insert(open.back().key).second && !duplicate) {
-            duplicate = ProfileRefusal{path(), "given more than once"};
-          }
-        }
-        break;
-      case Json::parse_event_t::value:
-        enterValue();
-        break;
+  Json Take() { return std::move(root_); }
+
+  bool null() { return Place(nullptr); }
+  bool boolean(bool value) { return Place(value); }
+  bool number_integer(Json::number_integer_t value) { return Place(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return Place(value); }
+  bool number_float(Json::number_float_t value, const std::string&) { return Place(value); }
+  bool string(std::string& value) { return Place(std::move(value)); }
+  bool binary(Json::binary_t&) { return Place(nullptr); }  // never in JSON text
+
+  bool start_object(std::size_t) { return Open(Json::object()); }
+  bool start_array(std::size_t) { return Open(Json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(std::string& key) {
+    Level& level = open_.back();
+    if (level.node->size() >= kMaxObjectKeys) {
+      Refuse(Path(open_.size() - 1),
+             "holds more than " + std::to_string(kMaxObjectKeys) + " keys; no object of a profile has so many");
     }
+    const bool repeated = level.node->contains(key);
+    level.key = std::move(key);
+    if (repeated) Refuse(Path(), "given more than once");
     return true;
-  };
-  Json root;
-  try {
-    root = Json::parse(text.begin(), text.end(), callback, true, false);
-  } catch (const Json::parse_error& error) {
-    Refuse("", "broken JSON at " + TextPosition(text, error.byte) + ": " + ParseErrorDetail(error.what()));
   }
-  if (duplicate) throw Refused{*duplicate};
-  return root;
+
+  bool parse_error(std::size_t byte, const std::string& token, const nlohmann::json::exception& error) {
+    if (error.id == 406) {
+      // A number beyond the range of a double (1e400, or an integer of hundreds of digits).
+      const std::string shown = token.size() > 24 ? token.substr(0, 20) + "..." : token;
+      const std::size_t start = byte > token.size() ? byte - token.size() + 1 : byte;
+      Refuse(Path(std::string::npos, true),
+             "the number " + shown + " at " + TextPosition(start) + " is beyond the range of numbers");
+    }
+    Refuse("", "broken JSON at " + TextPosition(byte) + ": " + ParseErrorDetail(error.what()));
+  }
+
+  // Where a JSON text breaks, as line and column counted from 1.
+  std::string TextPosition(std::size_t byte) const {
+    const std::size_t index = std::min(byte > 0 ? byte - 1 : 0, text_.size());
+    const std::string_view before = text_.substr(0, index);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(index - lineStart + 1);
+  }
+
+ private:
+  // An object or list being filled, with its current key or the 1-based index of its last entry.
+  struct Level {
+    Json* node;
+    std::string key;
+    std::size_t index = 0;
+  };
+
+  // The parser's own explanation, without its prefix, in printable ASCII.
+  static std::string ParseErrorDetail(const std::string& what) {
+    std::size_t start = what.find("parse error");
+    start = start == std::string::npos ? what.find("] ") : what.find(": ", start);
+    std::string detail = start == std::string::npos ? what : what.substr(start + 2);
+    for (char& c : detail) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+    }
+    return detail;
+  }
+
+  // The dotted key of the innermost open value, or of its first levels; with pending, of the value the parser is
+  // reading in it.
+  std::string Path(std::size_t levels = std::string::npos, bool pending = false) const {
+    levels = std::min(levels, open_.size());
+    std::string joined;
+    for (std::size_t i = 0; i < levels; ++i) {
+      const Level& level = open_[i];
+      const bool next = pending && i + 1 == open_.size();
+      joined = Join(joined, level.node->is_array() ? std::to_string(level.index + (next ? 1 : 0)) : level.key);
+    }
+    return joined;
+  }
+
+  // Stores a value where the text has it and returns where it went. Only the newest entry of the innermost open
+  // value ever changes, so the pointers to the open values stay valid.
+  Json* Store(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Level& level = open_.back();
+    if (level.node->is_array()) {
+      ++level.index;
+      level.node->push_back(std::move(value));
+      return &level.node->back();
+    }
+    Json& slot = (*level.node)[level.key];
+    slot = std::move(value);
+    return &slot;
+  }
+
+  bool Place(Json value) {
+    Store(std::move(value));
+    return true;
+  }
+
+  bool Open(Json empty) {
+    if (open_.size() >= kMaxNesting) {
+      Refuse(Path(std::string::npos, true),
+             "nested more than " + std::to_string(kMaxNesting) + " levels deep; a profile has three");
+    }
+    Json* node = Store(std::move(empty));
+    open_.push_back(Level{node, {}, 0});
+    return true;
+  }
+
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::string_view text_;
+  Json root_;
+  std::vector<Level> open_;
+};
+
+// Parses JSON text within the bounds of ProfileSax; throws Refused.
+Json ParseProfileText(std::string_view text) {
+  if (text.size() > kProfileMaxBytes) Refuse("", ProfileTooLargeText(text.size()));
+  ProfileSax sax(text);
+  Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, false);
+  return sax.Take();
 }
 
 void Flatten(const Json& value, const std::string& path, std::vector<std::pair<std::string, std::string>>& out) {
@@ -614,8 +688,12 @@ void Flatten(const Json& value, const std::string& path, std::vector<std::pair<s
 // Sets one dotted key of a profile. Missing keys of objects are added (the import judges them); lists are indexed
 // from 1 within their present length.
 void Assign(Json& root, const ProfileAssignment& assignment) {
-  Json value = Json::parse(assignment.value, nullptr, false);
-  if (value.is_discarded()) value = assignment.value;
+  Json value;
+  try {
+    value = ParseProfileText(assignment.value);
+  } catch (const Refused&) {
+    value = assignment.value;  // not JSON (or beyond a profile's bounds): the text itself
+  }
 
   Json* node = &root;
   std::string path;
@@ -633,7 +711,11 @@ void Assign(Json& root, const ProfileAssignment& assignment) {
       node = &(*node)[index - 1];
     } else if (node->is_object()) {
       const bool last = dot == std::string_view::npos;
-      if (!last && !node->contains(std::string(part))) Refuse(Join(path, part), "unknown key");
+      // A missing last key is added for the import to judge; an object never grows past a profile's largest, so
+      // thousands of unknown keys cost no more than one each.
+      if (!node->contains(std::string(part)) && (!last || node->size() >= kMaxObjectKeys)) {
+        Refuse(Join(path, part), "unknown key");
+      }
       node = &(*node)[std::string(part)];
     } else {
       Refuse(path, "is a single setting, not a group");
@@ -717,6 +799,14 @@ constexpr NamedCode kKeyNames[] = {
 
 constexpr std::size_t kNamedUsages = 256;
 
+// "F1", "Keypad7": built by appending, since GCC 12 at -O3 warns (-Wrestrict, a false positive) on a literal plus a
+// temporary string.
+std::string Numbered(std::string_view prefix, std::size_t number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
+
 // Names of usages 0..255, unique; empty for a usage written in hex.
 const std::array<std::string, kNamedUsages>& KeyNames() {
   static const std::array<std::string, kNamedUsages> names = [] {
@@ -725,16 +815,16 @@ const std::array<std::string, kNamedUsages>& KeyNames() {
       table[4 + i] = std::string(1, static_cast<char>('A' + i));
     for (std::size_t i = 0; i < 9; ++i) {
       table[30 + i] = std::to_string(i + 1);
-      table[89 + i] = "Keypad" + std::to_string(i + 1);
+      table[89 + i] = Numbered("Keypad", i + 1);
     }
     table[39] = "0";
     table[98] = "Keypad0";
     for (std::size_t i = 0; i < 12; ++i)
-      table[58 + i] = "F" + std::to_string(i + 1);
+      table[58 + i] = Numbered("F", i + 1);
     // The window stores F13..F24 as their virtual-key codes 124..135, which it reads back as those keys; 128 and
     // 129 are the volume keys' usages and read back as them.
     for (std::size_t i = 0; i < 12; ++i) {
-      if (124 + i != 128 && 124 + i != 129) table[124 + i] = "F" + std::to_string(13 + i);
+      if (124 + i != 128 && 124 + i != 129) table[124 + i] = Numbered("F", 13 + i);
     }
     for (const NamedCode& key : kKeyNames)
       table[static_cast<std::size_t>(key.code)] = key.name;
@@ -788,7 +878,24 @@ std::optional<std::uint16_t> ParseCpi(std::string_view text) {
 constexpr std::string_view kKindList =
     "mouse:, wheel:, key:, cpi-loop, fixed-cpi:, media:, launch:, disabled or raw: followed by 12 hex digits";
 
+// What the JSON library or the allocator threw where no rule of the codec refused first: still a refusal, never an
+// exception through the codec's boundary.
+ProfileRefusal Unexpected(const std::exception& error) {
+  std::string detail = error.what();
+  for (char& c : detail) {
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  }
+  return ProfileRefusal{"", "the profile could not be read: " + detail};
+}
+
 }  // namespace
+
+std::string ProfileTooLargeText(std::optional<std::uintmax_t> size) {
+  const std::string limit = " (" + std::to_string(kProfileMaxBytes) + " bytes, " +
+                            std::to_string(kProfileMaxBytes / 1024) + " KiB; a profile is about 1.5 KB)";
+  if (size) return std::to_string(*size) + " bytes, more than a profile may hold" + limit;
+  return "more than a profile may hold" + limit;
+}
 
 std::string ProfileRefusal::Text() const {
   return key.empty() ? reason : key + ": " + reason;
@@ -935,14 +1042,16 @@ std::string ExportProfile(const MouseConfig& config) {
   return ExportJson(config).dump(2) + "\n";
 }
 
-std::optional<ProfileRefusal> ImportProfile(std::string_view text, MouseConfig& config) {
+std::optional<ProfileRefusal> ImportProfile(std::string_view text, MouseConfig& config, ProfileImportOptions options) {
   try {
     MouseConfig result = config;
-    ImportJson(ParseProfileText(text), result);
+    ImportJson(ParseProfileText(text), result, options.withCarried);
     config = result;
     return std::nullopt;
   } catch (const Refused& refused) {
     return refused.refusal;
+  } catch (const std::exception& error) {
+    return Unexpected(error);
   }
 }
 
@@ -955,6 +1064,12 @@ std::vector<std::pair<std::string, std::string>> ProfileSettings(const MouseConf
   return settings;
 }
 
+std::optional<ProfileAssignment> ParseProfileAssignment(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) return std::nullopt;
+  return ProfileAssignment{std::string(text.substr(0, equals)), std::string(text.substr(equals + 1))};
+}
+
 std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments,
                                                    MouseConfig& config) {
   try {
@@ -962,11 +1077,13 @@ std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssign
     for (const ProfileAssignment& assignment : assignments)
       Assign(root, assignment);
     MouseConfig result = config;
-    ImportJson(root, result);
+    ImportJson(root, result, true);
     config = result;
     return std::nullopt;
   } catch (const Refused& refused) {
     return refused.refusal;
+  } catch (const std::exception& error) {
+    return Unexpected(error);
   }
 }
 

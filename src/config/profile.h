@@ -3,6 +3,8 @@
 // The format is described in docs/profile-format.md.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -18,6 +20,12 @@ namespace qm4 {
 inline constexpr std::string_view kProfileFormat = "qm4-profile";
 inline constexpr int kProfileVersion = 1;
 
+// The largest profile either front end reads, checked before parsing; a real profile is about 1.5 KB.
+inline constexpr std::size_t kProfileMaxBytes = 64 * 1024;
+// Why a profile of size bytes is refused, as "N bytes, more than a profile may hold (...)"; without a size, for one
+// found longer than kProfileMaxBytes while reading.
+std::string ProfileTooLargeText(std::optional<std::uintmax_t> size = std::nullopt);
+
 // Why a profile or an assignment was refused: the dotted key it concerns (empty for broken JSON) and what is wrong.
 struct ProfileRefusal {
   std::string key;
@@ -30,10 +38,20 @@ struct ProfileRefusal {
 // The profile of config as JSON text, indented by two spaces, ending in a newline. Every field is written.
 std::string ExportProfile(const MouseConfig& config);
 
+// How an import treats what the profile holds.
+struct ProfileImportOptions {
+  // Also apply the profile's "carried" bytes. Without it they are checked but config keeps its own: nobody knows
+  // what they mean, and they may belong to the unit the profile was saved from.
+  bool withCarried = false;
+};
+
 // Validates the whole text and only then applies it onto config; settings the text leaves out keep config's values.
-// Refuses broken JSON (with its line), an unknown key, a wrong type, a value out of range (never clamped), a missing
-// or foreign format and a newer version. On refusal config is unchanged.
-std::optional<ProfileRefusal> ImportProfile(std::string_view text, MouseConfig& config);
+// Refuses broken JSON (with its line), a text over kProfileMaxBytes, nesting deeper than a profile has, an object
+// with more keys than a profile has, a number beyond a double, an unknown key, a wrong type, a value out of range
+// (never clamped), a missing or foreign format and a newer version. On refusal config is unchanged. Never throws;
+// the time taken is linear in the text's size.
+std::optional<ProfileRefusal> ImportProfile(std::string_view text, MouseConfig& config,
+                                            ProfileImportOptions options = {});
 
 // Every setting of config as a dotted key and its value as text, in profile order, for example
 // {"cpi_levels.2.x", "800"} or {"buttons.left.function", "mouse:Left"}. List entries are counted from 1.
@@ -46,8 +64,11 @@ struct ProfileAssignment {
   std::string value;
 };
 
-// Applies the assignments to config's profile and validates the result as a whole, as an import does. On refusal
-// config is unchanged.
+// "KEY=VALUE" as a person types it, split at the first "="; nullopt without a "=" or with an empty key.
+std::optional<ProfileAssignment> ParseProfileAssignment(std::string_view text);
+
+// Applies the assignments to config's profile and validates the result as a whole, as an import does (carried bytes
+// included: each was named). On refusal config is unchanged. Never throws.
 std::optional<ProfileRefusal> ApplyProfileSettings(std::span<const ProfileAssignment> assignments, MouseConfig& config);
 
 // How a profile writes a button function: "mouse:Left", "key:Ctrl+Shift+A", "fixed-cpi:800x800", "raw:..." and so on.

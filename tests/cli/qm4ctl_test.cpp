@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,8 @@ namespace fs = std::filesystem;
 // A started qm4ctl with pipes to its standard input, output and error.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& args, const fs::path& dir) {
+  // With outPath, standard output goes to that file instead of a pipe.
+  Program(const std::vector<std::string>& args, const fs::path& dir, const char* outPath = nullptr) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
     pid_ = fork();
@@ -35,6 +38,10 @@ class Program {
       dup2(inPipe[0], 0);
       dup2(outPipe[1], 1);
       dup2(errPipe[1], 2);
+      if (outPath != nullptr) {
+        const int fd = open(outPath, O_WRONLY | O_CLOEXEC);
+        if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+      }
       if (chdir(dir.c_str()) != 0) _exit(127);
       // The lock file of a real-mouse command, the profiles and the rules stay inside the test's directory.
       setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -139,7 +146,7 @@ class Qm4ctlTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
+  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
     Program program(args, dir_);
     if (!input.empty()) program.Write(input);
     program.CloseInput();
@@ -315,6 +322,179 @@ TEST_F(Qm4ctlTest, ExitCodesForUsageAndInput) {
     EXPECT_TRUE(Contains(result.out + result.err, c.says)) << result.out << result.err;
   }
   EXPECT_EQ(Read("short.bin"), "too short");
+}
+
+TEST_F(Qm4ctlTest, BadVirtualMouseFilesAreRefusedWithTheirPath) {
+  WriteFile("good.bin", std::string(kConfigBlockSize, '\0'));
+  WriteFile("long.bin", std::string(kConfigBlockSize + 1, '\0'));
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("good.bin", dir_ / "link.bin");
+  struct Case {
+    std::string path;
+    std::string says;  // empty when the file is a good one
+  } cases[] = {
+      {"folder", "the virtual mouse's file folder is a directory"},
+      {"/", "the virtual mouse's file / is a directory"},
+      {"fifo", "the virtual mouse's file fifo is a FIFO"},  // never waits for a writer
+      {"/dev/zero", "the virtual mouse's file /dev/zero is a device"},
+      {"/proc/self/mem", "the virtual mouse's file /proc/self/mem holds 0 bytes; a virtual mouse's file holds 1024"},
+      {"long.bin", "the virtual mouse's file long.bin holds 1025 bytes; a virtual mouse's file holds 1024"},
+      {"link.bin", ""},  // a symbolic link to a regular file of the right size is a user's own choice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Result result = Run({"--virtual=" + c.path, "show"});
+    if (c.says.empty()) {
+      EXPECT_EQ(result.code, 0) << result.err;
+    } else {
+      EXPECT_EQ(result.code, 1);
+      EXPECT_EQ(result.err, "qm4ctl: " + c.says + "\n");
+      EXPECT_EQ(result.out, "");
+    }
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_EQ(Read("long.bin"), std::string(kConfigBlockSize + 1, '\0'));
+}
+
+TEST_F(Qm4ctlTest, HostileProfilesAreRefusedWithAClearMessage) {
+  RunVirtual({"info"});
+  const ConfigBlock stored = Stored();
+  WriteFile("huge-number.json", R"({"format":"qm4-profile","version":1,"cpi_levels":[{"x":1e400,"y":1}]})");
+  WriteFile("nuls.json", std::string(200000, '\0'));
+  WriteFile("deep.json", std::string(30000, '[') + std::string(30000, ']'));
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string says;
+  } cases[] = {
+      {{"import", "huge-number.json"},
+       "",
+       "qm4ctl: huge-number.json: cpi_levels.1.x: the number 1e400 at line 1, column 56 is beyond the range of "
+       "numbers; nothing written\n"},
+      {{"import", "-"},
+       R"({"format":"qm4-profile","version":1,"angle_tuning":-1e400})",
+       "qm4ctl: standard input: angle_tuning: the number -1e400"},
+      {{"import", "nuls.json"},
+       "",
+       "qm4ctl: nuls.json: 200000 bytes, more than a profile may hold (65536 bytes, 64 KiB; a profile is about "
+       "1.5 KB)\n"},
+      {{"import", "-"}, std::string(200000, ' '), "qm4ctl: standard input: more than a profile may hold (65536 bytes"},
+      {{"import", "deep.json"}, "", "nested more than 16 levels deep"},
+      {{"import", "."}, "", "qm4ctl: cannot read .: it is a directory\n"},
+      {{"set", "cpi_levels.1=" + std::string(30000, '[')}, "", "qm4ctl: cpi_levels.1: expected an object"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back().substr(0, 40));
+    const Result result = RunVirtual(c.args, c.input);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    EXPECT_EQ(Stored(), stored);
+  }
+}
+
+TEST_F(Qm4ctlTest, ExportReplacesTheFileWholeAndKeepsItsMode) {
+  WriteFile("mine.json", "old contents");
+  fs::permissions(dir_ / "mine.json", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::create_hard_link(dir_ / "mine.json", dir_ / "before.json");
+  fs::create_symlink("mine.json", dir_ / "link.json");
+
+  for (const char* name : {"mine.json", "link.json", "fresh.json"}) {
+    SCOPED_TRACE(name);
+    const Result result = RunVirtual({"export", name});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(Read(name), RunVirtual({"show", "--json"}).out);
+  }
+  // A new file took the old one's place: a reader of the old one never saw it half written.
+  EXPECT_EQ(Read("before.json"), "old contents");
+  EXPECT_EQ(fs::status(dir_ / "mine.json").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.json"));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(dir_ / "fresh.json").permissions()), 0666 & ~mask);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"before.json", "fresh.json", "link.json", "mine.json", "mouse.bin"}));
+
+  // Something that is not a regular file is written in place, never replaced.
+  ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = Read("pipe"); });
+  const Result result = RunVirtual({"export", "pipe"});
+  reader.join();
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+  EXPECT_EQ(piped, RunVirtual({"show", "--json"}).out);
+}
+
+TEST_F(Qm4ctlTest, AFullStandardOutputFailsTheCommand) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show"}, {"show", "--json"}, {"export", "-"}, {"info"}}) {
+    SCOPED_TRACE(args.back());
+    std::vector<std::string> withMouse = args;
+    withMouse.insert(withMouse.begin(), "--virtual=mouse.bin");
+    Program program(withMouse, dir_, "/dev/full");
+    program.CloseInput();
+    EXPECT_EQ(program.Finish(), 1);
+    EXPECT_EQ(program.err, "qm4ctl: cannot write to standard output\n");
+  }
+}
+
+TEST_F(Qm4ctlTest, ControlCharactersInEchoedTextAreEscaped) {
+  WriteFile("keys.json", "{\"format\": \"qm4-profile\", \"version\": 1, \"\\u001b]0;owned\\u0007\": 1}");
+  WriteFile("bad\x1b[2J.json", "{");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"set", "\x1b[31mred=1"}, "qm4ctl: \\x1b[31mred: unknown key"},
+      {{"set", "\x1b[31m"}, "\"\\x1b[31m\" is not KEY=VALUE"},
+      {{"set",
+        "buttons.left.function=\x9b"
+        "31m"},
+       "buttons.left.function: \"\\ufffd31m\" is not a function"},
+      {{"import", "keys.json"}, "qm4ctl: keys.json: \\x1b]0;owned\\x07: unknown key"},
+      {{"import", "missing\n.json"}, "qm4ctl: cannot read missing\\n.json"},
+      {{"import", "bad\x1b[2J.json"}, "qm4ctl: bad\\x1b[2J.json: broken JSON"},
+      {{"export", "no/such/\x1b[2J"}, "qm4ctl: cannot write no/such/\\x1b[2J"},
+      {{"show", "\x1b[5m"}, "\\x1b[5m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const Result result = RunVirtual(c.args);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    EXPECT_TRUE(std::none_of(result.err.begin(), result.err.end(), [](char ch) {
+      return (ch > 0 && ch < 0x20 && ch != '\n') || ch == 0x7F;
+    })) << result.err;
+  }
+}
+
+TEST_F(Qm4ctlTest, ImportKeepsTheMousesCarriedBytesUnlessAskedFor) {
+  // Mouse A's profile, with its own unknown bytes, imported into mouse B.
+  ConfigBlock mouseA = device::VirtualMouse::FactoryBlock();
+  std::copy_n(std::begin({0x01, 0x02, 0x03, 0x04, 0x05}), 5, mouseA.begin() + 15);
+  mouseA[5] = 8;  // 1000 Hz
+  Store(mouseA);
+  ASSERT_EQ(RunVirtual({"export", "a.json"}).code, 0);
+  ConfigBlock mouseB = device::VirtualMouse::FactoryBlock();
+  std::copy_n(std::begin({0x11, 0x22, 0x33, 0x44, 0x55}), 5, mouseB.begin() + 15);
+  Store(mouseB);
+
+  Result result = RunVirtual({"import", "a.json"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  ConfigBlock expected = mouseB;
+  expected[5] = 8;
+  EXPECT_EQ(Stored(), expected);
+  EXPECT_FALSE(Contains(result.out, "carried")) << result.out;
+
+  result = RunVirtual({"import", "--with-carried", "a.json"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_TRUE(Contains(result.out, "carried.reserved15: 11 22 33 44 55 -> 01 02 03 04 05\n")) << result.out;
+  EXPECT_EQ(Stored(), mouseA);
 }
 
 TEST_F(Qm4ctlTest, WithoutTheMouseTheExitCodeIsTwo) {

@@ -100,9 +100,9 @@ TEST(ProfileTest, RandomBlocksSurviveExportAndImportByteForByte) {
       const MouseConfig config = Decode(block);
       const std::string text = ExportProfile(config);
 
-      // Onto an empty record and onto a different one: a full profile decides every byte.
+      // Onto an empty record and onto a different one: a full profile, carried bytes asked for, decides every byte.
       for (MouseConfig base : {MouseConfig{}, Decode(RandomBytes(rng))}) {
-        const std::optional<ProfileRefusal> refusal = ImportProfile(text, base);
+        const std::optional<ProfileRefusal> refusal = ImportProfile(text, base, {.withCarried = true});
         ASSERT_FALSE(refusal) << refusal->Text() << "\n" << text;
         ASSERT_EQ(Encode(base), block) << text;
       }
@@ -421,7 +421,7 @@ TEST(ProfileTest, APartialProfileChangesOnlyWhatItNames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MouseConfig config = base;
-    const std::optional<ProfileRefusal> refusal = ImportProfile(c.text, config);
+    const std::optional<ProfileRefusal> refusal = ImportProfile(c.text, config, {.withCarried = true});
     ASSERT_FALSE(refusal) << refusal->Text();
     MouseConfig expected = base;
     c.expect(expected);
@@ -510,6 +510,97 @@ TEST(ProfileTest, EveryRefusalNamesItsKeyAndChangesNothing) {
   }
 }
 
+TEST(ProfileTest, CarriedBytesStayTheRecordsOwnUnlessAskedFor) {
+  MouseConfig source = Defaults();
+  source.header0 = 0x5B;
+  source.reserved7 = 0x07;
+  source.reserved15 = {0x01, 0x02, 0x03, 0x04, 0x05};
+  source.filterFlags = static_cast<std::uint8_t>(source.filterFlags | 0x80);
+  source.sensorTuning = static_cast<std::uint8_t>(source.sensorTuning | 0x30);
+  source.pollingDivisor = 8;
+  const std::string text = ExportProfile(source);
+
+  MouseConfig own = Defaults();
+  own.reserved15 = {0x11, 0x22, 0x33, 0x44, 0x55};
+  own.reserved20[0] = 0x99;
+  for (const bool withCarried : {false, true}) {
+    SCOPED_TRACE(withCarried);
+    MouseConfig config = own;
+    const std::optional<ProfileRefusal> refusal = ImportProfile(text, config, {.withCarried = withCarried});
+    ASSERT_FALSE(refusal) << refusal->Text();
+    // The named settings come from the profile either way; the bytes no setting names only when asked for.
+    MouseConfig expected = withCarried ? source : own;
+    expected.pollingDivisor = 8;
+    EXPECT_EQ(config, expected);
+  }
+
+  // Left alone, carried bytes are still checked: a broken entry refuses the whole profile.
+  MouseConfig config = own;
+  const std::optional<ProfileRefusal> refusal =
+      ImportProfile(Profile(R"("polling_rate_hz": 1000, "carried": {"header0": "5B"})"), config);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->key, "carried.header0");
+  EXPECT_EQ(config, own);
+}
+
+// Inputs built to crash, exhaust or stall the parser: each is a refusal that names where it is, never an exception,
+// and changes nothing.
+TEST(ProfileTest, HostileTextsAreRefusedWithoutThrowing) {
+  const auto repeat = [](const std::string& part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+      text += part;
+    return text;
+  };
+  const std::string manyKeys = [] {
+    std::string body;
+    for (int i = 0; i < 5000; ++i)
+      body += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 0";
+    return Profile(body);
+  }();
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string key;
+    std::string reason;  // a part of it
+  } cases[] = {
+      {"a number beyond a double", Profile(R"("cpi_levels": [{"x": 1e400, "y": 1}])"), "cpi_levels.1.x",
+       "the number 1e400 at line 1, column 62 is beyond the range of numbers"},
+      {"a negative one", Profile(R"("angle_tuning": -1e400)"), "angle_tuning", "the number -1e400"},
+      {"an integer of 400 digits", Profile(R"("cpi_levels": [{}, {"y": )" + repeat("9", 400) + "}]"), "cpi_levels.2.y",
+       "the number 99999999999999999999... at"},
+      {"a huge number as the whole text", "1e999", "", "beyond the range of numbers"},
+      {"a huge number in the version", R"({"format": "qm4-profile", "version": 1e400})", "version", "beyond"},
+      {"one byte over the limit", Profile(R"("k": ")" + repeat("a", kProfileMaxBytes) + "\""), "",
+       "bytes, more than a profile may hold (65536 bytes, 64 KiB"},
+      {"NUL bytes", std::string(1000, '\0'), "", "broken JSON at line 1, column 1"},
+      {"nesting beyond the cap", Profile(R"("buttons": )" + repeat("[", 20) + repeat("]", 20)),
+       "buttons" + repeat(".1", 15), "nested more than 16 levels deep"},
+      {"nesting as deep as the limit allows", repeat("[", kProfileMaxBytes / 2) + repeat("]", kProfileMaxBytes / 2),
+       "1" + repeat(".1", 15), "nested more than 16 levels deep"},
+      {"thousands of keys", manyKeys, "", "holds more than 64 keys"},
+      {"thousands of keys in a button",
+       Profile(R"("buttons": {"left": {)" + manyKeys.substr(1, manyKeys.size() - 2) + "}}"), "buttons.left",
+       "holds more than 64 keys"},
+      {"thousands of levels", Profile(R"("cpi_levels": [)" + repeat(R"({"x": 1}, )", 4000) + R"({"x": 1}])"),
+       "cpi_levels", "holds 4001 levels; the mouse has 4"},
+      {"a long string with escapes", Profile(R"("colour": ")" + repeat(R"(\u001b[31m\n)", 3000) + "\""), "colour",
+       "unknown key"},
+      {"a lone surrogate", Profile(R"("buttons": {"left": {"function": "key:\ud800"}})"), "", "broken JSON"},
+      {"an escaped NUL in a key", Profile(R"("a\u0000b": 1)"), std::string("a\0b", 3), "unknown key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MouseConfig config = Defaults();
+    std::optional<ProfileRefusal> refusal;
+    EXPECT_NO_THROW(refusal = ImportProfile(c.text, config, {.withCarried = true}));
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->key, c.key);
+    EXPECT_NE(refusal->reason.find(c.reason), std::string::npos) << refusal->reason;
+    EXPECT_EQ(config, Defaults());
+  }
+}
+
 TEST(ProfileTest, AssignmentsByDottedKey) {
   struct Case {
     std::vector<ProfileAssignment> assignments;
@@ -552,6 +643,23 @@ TEST(ProfileTest, AssignmentsByDottedKey) {
       {{{"buttons..function", "1"}}, nullptr, "buttons..function", "not a setting name"},
       {{{"polling_rate_hz", "1000"}, {"angle_tuning", "300"}}, nullptr, "angle_tuning", "300 is out of range"},
       {{{"buttons.left.function", "\xFF"}}, nullptr, "buttons.left.function", "is not a function"},
+      // A key the exported profile leaves out is added for the import to judge.
+      {{{"cpi_levels.4.flag", "0x01"}}, [](MouseConfig& c) { c.cpi[3].flag = 1; }},
+      // Hostile values: never an exception, never unbounded work.
+      {{{"cpi_levels.1.x", "1e400"}}, nullptr, "cpi_levels.1.x", "\"1e400\" is not allowed"},
+      {{{"cpi_levels.1.x", std::string(100, '9')}}, nullptr, "cpi_levels.1.x", "1e+100 is out of range"},
+      {{{"cpi_levels.1", std::string(50000, '[') + std::string(50000, ']')}},
+       nullptr,
+       "cpi_levels.1",
+       "expected an object with x and y, got a string"},
+      {[] {
+         std::vector<ProfileAssignment> many;
+         many.reserve(20000);
+         for (int i = 0; i < 20000; ++i)
+           many.push_back({"unknown" + std::to_string(i), "1"});
+         return many;
+       }(),
+       nullptr, "unknown44", "unknown key"},  // the root holds 20 keys, and no object grows past 64
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.assignments.front().key + "=" + c.assignments.front().value);

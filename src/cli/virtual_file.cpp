@@ -1,0 +1,102 @@
+// Reading and creating the virtual mouse's file with plain system calls: no stream that reads to the end of whatever
+// the path names, and no open that waits on a FIFO.
+#include "cli/virtual_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/printable.h"
+
+namespace qm4::cli {
+
+namespace {
+
+// Closes a descriptor when the scope ends.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Named(const std::string& path) {
+  return "the virtual mouse's file " + Printable(path);
+}
+
+VirtualFileRefused Refusal(const std::string& path, const std::string& why) {
+  return VirtualFileRefused{Named(path) + " " + why};
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a directory";
+  if (S_ISFIFO(mode)) return "is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
+  if (S_ISSOCK(mode)) return "is a socket";
+  return "is not a regular file";
+}
+
+std::string SizeText(std::size_t size) {
+  return "holds " + std::to_string(size) + " bytes; a virtual mouse's file holds " + std::to_string(kConfigBlockSize);
+}
+
+}  // namespace
+
+VirtualFileResult ReadVirtualFile(const std::string& path) {
+  // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
+  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return VirtualFileMissing{};
+    return Refusal(path, std::string("cannot be opened: ") + std::strerror(errno));
+  }
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) return Refusal(path, std::string("cannot be read: ") + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) return Refusal(path, KindOf(info.st_mode));
+  if (info.st_size != static_cast<off_t>(kConfigBlockSize)) {
+    return Refusal(path, SizeText(static_cast<std::size_t>(info.st_size)));
+  }
+  // One byte more than the block: a file that grew meanwhile, or a kernel file whose size says nothing, shows up.
+  std::array<std::uint8_t, kConfigBlockSize + 1> buffer{};
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t n = read(fd.get(), buffer.data() + done, buffer.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Refusal(path, std::string("cannot be read: ") + std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != kConfigBlockSize) return Refusal(path, SizeText(done));
+  ConfigBlock block{};
+  std::memcpy(block.data(), buffer.data(), block.size());
+  return block;
+}
+
+std::string CreateVirtualFile(const std::string& path, const ConfigBlock& block) {
+  const FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  if (fd.get() < 0) return "cannot create " + Named(path) + ": " + std::strerror(errno);
+  std::size_t done = 0;
+  while (done < block.size()) {
+    const ssize_t n = write(fd.get(), block.data() + done, block.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      unlink(path.c_str());
+      return "cannot create " + Named(path) + ": " + why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace qm4::cli
