@@ -44,9 +44,9 @@ class MouseSession {
   MouseSession(const MouseSession&) = delete;
   MouseSession& operator=(const MouseSession&) = delete;
 
-  // Takes the cross-process lock (the real mouse only; a lock that cannot be taken is warned about and gone
-  // without) and opens the configuration interface; exit code 2 when the mouse is absent or closed to this user.
-  // The lock is held until the session ends.
+  // Takes the lock on the mouse (the real mouse's hidraw node, or the virtual mouse's file, which is then read again),
+  // saying on err once when it waits long, and opens the configuration interface; exit code 2 when the mouse is
+  // absent or closed to this user. The lock is held until the session ends.
   void Open();
   // The path of the configuration interface (a hidraw node for the real mouse).
   std::string InterfacePath();
