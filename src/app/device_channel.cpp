@@ -16,7 +16,12 @@ constexpr int kTakeYieldCapMs = 10;
 
 }  // namespace
 
-DeviceChannel::DeviceChannel() {
+DeviceChannel::DeviceChannel()
+    : worker_([this](const device::LockWaitNotice& notice) {
+        queue_.Post([this, notice] {
+          if (onLockWait) onLockWait(notice);
+        });
+      }) {
   // The listener starts at the end of the start-up read, perhaps before the window is built: its events wait in the
   // queue until the window takes them.
   device::SetEventDispatcher([this](std::uint8_t code, std::uint8_t payload) {

@@ -25,9 +25,11 @@ class DeviceChannel {
   device::DispatchQueue& queue() { return queue_; }
   device::DeviceWorker& worker() { return worker_; }
 
-  // Set by the window; both run on the user-interface thread, from the queue.
+  // Set by the window; each runs on the user-interface thread, from the queue.
   std::function<void(const device::MouseReading&)> onStartUpRead;
   std::function<void(std::uint8_t code, std::uint8_t payload)> onEvent;
+  // A job has waited long for another program's hold on the mouse, or that wait is over.
+  std::function<void(const device::LockWaitNotice&)> onLockWait;
 
  private:
   device::DispatchQueue queue_;
