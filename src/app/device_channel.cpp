@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "device/event_listener.h"
@@ -50,6 +52,15 @@ DeviceChannel::~DeviceChannel() {
   worker_.Stop();
   device::StopEventListener();
   device::SetEventDispatcher(nullptr);
+}
+
+std::unique_ptr<DeviceChannel> StartDeviceChannel(const char* program) {
+  try {
+    return std::make_unique<DeviceChannel>();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", program, error.what());
+    return nullptr;
+  }
 }
 
 }  // namespace qm4::app

@@ -1,5 +1,5 @@
-// The device worker and the dispatch queue: order, cancelled waits, stopping with a job in flight, and another
-// program holding the mouse.
+// The device worker and the dispatch queue: order, cancelled waits, stopping with a job in flight, another program
+// holding the mouse, and a queue without its descriptor.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -14,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -248,6 +249,19 @@ TEST(DispatchQueueTest, HandsCallsOverInOrderAndSignalsThroughItsDescriptor) {
   ASSERT_EQ(order.size(), 50u);
   for (int i = 0; i < 50; ++i)
     EXPECT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+TEST(DispatchQueueTest, WithoutItsDescriptorItRefusesToStartAndSaysWhy) {
+  try {
+    DispatchQueue queue([] {
+      errno = EMFILE;
+      return -1;
+    });
+    ADD_FAILURE() << "a queue without a descriptor was made";
+  } catch (const std::system_error& error) {
+    EXPECT_EQ(error.code(), std::errc::too_many_files_open);
+    EXPECT_NE(std::string(error.what()).find("Too many open files"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace
