@@ -62,7 +62,6 @@ class DeviceWorker {
   std::condition_variable wake_;
   std::deque<Entry> queue_;
   std::uint64_t epoch_ = 0;
-  std::uint64_t runningEpoch_ = 0;
   bool running_ = false;
   bool stopping_ = false;
   const std::function<void(const LockWaitNotice&)> onLockWait_;
