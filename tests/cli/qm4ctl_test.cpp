@@ -138,7 +138,7 @@ class Qm4ctlTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  Result Run(std::vector<std::string> args, const std::string& input = "") {
+  Result Run(const std::vector<std::string>& args, const std::string& input = "") {
     Program program(args, dir_);
     if (!input.empty()) program.Write(input);
     program.CloseInput();
