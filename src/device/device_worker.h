@@ -45,8 +45,8 @@ class DeviceWorker {
   // True when no job runs or waits (tests).
   bool Idle() const;
   // Cancels the waits of the job in flight (its transfer in flight still completes; a job still waiting for the lock
-  // is dropped), drops the queued jobs and joins the thread: it returns within a pause of the lock wait
-  // (kLockRetryPause) plus whatever transfer is in flight. Posting afterwards does nothing. Not from a job.
+  // stops waiting at once and is dropped), drops the queued jobs and joins the thread. Posting afterwards does
+  // nothing. Not from a job.
   void Stop();
 
  private:
