@@ -6,6 +6,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
+#include <utility>
 
 #include "app/demo_panel.h"
 #include "app/main_window.h"
@@ -55,9 +57,11 @@ int main(int argc, char** argv) {
   qm4::device::SetHidBackend(&mouse);
   qm4::device::SetSleeper(&sleeper);
 
+  std::unique_ptr<qm4::app::DeviceChannel> channel = qm4::app::StartDeviceChannel("qm4-config-demo");
+  if (!channel) return 1;
   int result = 0;
   {
-    qm4::app::CUpdaterDlg window(&mouse.hotplug());
+    qm4::app::CUpdaterDlg window(&mouse.hotplug(), std::move(channel));
     qm4::app::DemoPanel panel(mouse);
     window.WaitForStartUp(1500);
     window.show();

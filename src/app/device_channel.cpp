@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "device/event_listener.h"
@@ -16,7 +18,12 @@ constexpr int kTakeYieldCapMs = 10;
 
 }  // namespace
 
-DeviceChannel::DeviceChannel() {
+DeviceChannel::DeviceChannel()
+    : worker_([this](const device::LockWaitNotice& notice) {
+        queue_.Post([this, notice] {
+          if (onLockWait) onLockWait(notice);
+        });
+      }) {
   // The listener starts at the end of the start-up read, perhaps before the window is built: its events wait in the
   // queue until the window takes them.
   device::SetEventDispatcher([this](std::uint8_t code, std::uint8_t payload) {
@@ -45,6 +52,15 @@ DeviceChannel::~DeviceChannel() {
   worker_.Stop();
   device::StopEventListener();
   device::SetEventDispatcher(nullptr);
+}
+
+std::unique_ptr<DeviceChannel> StartDeviceChannel(const char* program) {
+  try {
+    return std::make_unique<DeviceChannel>();
+  } catch (const std::system_error& error) {
+    std::fprintf(stderr, "%s: cannot start: %s\n", program, error.what());
+    return nullptr;
+  }
 }
 
 }  // namespace qm4::app

@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   launch.argv = argv;
   // A plain start, as the desktop entry makes it, reads the mouse at once. Arguments are judged first: --help and
   // --version answer without touching the mouse, and a wrong one ends the run before it is read.
-  if (argc <= 1) launch.channel = std::make_unique<qm4::app::DeviceChannel>();
+  if (argc <= 1) {
+    launch.channel = qm4::app::StartDeviceChannel("qm4-config");
+    if (!launch.channel) return 1;
+  }
   const int result = qm4::app::RunWindowModule(qm4::app::PathBesideProgram(QM4_WINDOW_MODULE_FROM_PROGRAM), launch);
   // A channel that never reached the window stops its threads here. The configuration handle stays open for the
   // whole run; close it while its backend still exists.

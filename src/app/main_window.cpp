@@ -95,6 +95,18 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
     session_.OnStartUpRead(reading);
     firstShow_.Ready();
   };
+  // A job that waits long for another program's hold on the mouse says whose; the status it covered comes back when
+  // the job goes on.
+  channel_->onLockWait = [this, shown = QString(), covered = QString()](const device::LockWaitNotice& notice) mutable {
+    if (notice.waiting) {
+      covered = StatusText();
+      shown =
+          QStringLiteral("Waiting for %1, which is using the mouse\u2026").arg(QString::fromStdString(notice.holder));
+      SetStatus(shown);
+    } else if (StatusText() == shown) {
+      SetStatus(covered);
+    }
+  };
 
   CreateControls();
   // "APPLY" follows the pages' edits only while the controls are on: switching them off commits nothing and enables

@@ -60,7 +60,8 @@ extern "C" int qm4_window_main(qm4::app::WindowLaunch& launch) {
   qm4::app::CUpdaterApp app(launch.argc, launch.argv);
   if (!ArgumentsAccepted()) return 1;
   // With arguments, the mouse is read only once they have passed.
-  if (!launch.channel) launch.channel = std::make_unique<qm4::app::DeviceChannel>();
+  if (!launch.channel) launch.channel = qm4::app::StartDeviceChannel("qm4-config");
+  if (!launch.channel) return 1;
   const std::unique_ptr<qm4::device::HotplugSource> udev =
       launch.hotplug == nullptr ? qm4::device::MakeUdevHotplugSource() : nullptr;
   return app.Run(launch.hotplug != nullptr ? launch.hotplug : udev.get(), std::move(launch.channel));

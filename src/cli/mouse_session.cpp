@@ -67,6 +67,8 @@ MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(
     if (!virtualFile_.empty()) {
       savedBlock_ = LoadVirtualFile(virtualFile_);
       virtualMouse_->SetStoredBlock(savedBlock_);
+      // Programs that share the file take turns on it as on a mouse.
+      virtualMouse_->SetLockPath(virtualFile_);
     }
     device::SetHidBackend(virtualMouse_.get());
   } else if (choice.backend != nullptr) {
@@ -94,12 +96,17 @@ MouseSession::~MouseSession() {
 }
 
 void MouseSession::Open(bool readInfo, bool readBlock) {
-  // The window's device worker takes the same lock, so the two never interleave requests and replies.
-  if (real_ && !lock_) {
-    lock_ = std::make_unique<device::ProcessLock>();
-    if (!lock_->held()) {
-      err_ << "qm4ctl: warning: cannot take the lock " << device::ProcessLockPath()
-           << "; going on without it, so the window's requests may interleave with these" << std::endl;
+  // The window's device worker takes the same lock on the mouse, so the two never interleave requests and replies.
+  if (!lock_) {
+    device::LockWait wait;
+    wait.onLongWait = [this](const std::string& holder) {
+      err_ << "qm4ctl: waiting for " << holder << ", which is using the mouse..." << std::endl;
+    };
+    lock_ = std::make_unique<device::ProcessLock>(wait);
+    // What another program saved while this one waited is what the virtual mouse holds now.
+    if (lock_->held() && virtualMouse_ && !virtualFile_.empty()) {
+      savedBlock_ = LoadVirtualFile(virtualFile_);
+      virtualMouse_->SetStoredBlock(savedBlock_);
     }
   }
   controller_.Open(readInfo, readBlock);

@@ -62,10 +62,10 @@ class MouseSession {
   MouseSession(const MouseSession&) = delete;
   MouseSession& operator=(const MouseSession&) = delete;
 
-  // Takes the cross-process lock (the real mouse only; a lock that cannot be taken is warned about and gone
-  // without), opens the configuration interface and reads what the command needs, with up to five attempts 100 ms
-  // apart, as the window's reads do. Exit code 2 when the mouse is absent or closed to this user, 3 when a read
-  // fails. The lock is held until the session ends.
+  // Takes the lock on the mouse (the real mouse's hidraw node, or the virtual mouse's file, which is then read again),
+  // saying on err once when it waits long, opens the configuration interface and reads what the command needs, with
+  // up to five attempts 100 ms apart, as the window's reads do. Exit code 2 when the mouse is absent or closed to
+  // this user, 3 when a read fails. The lock is held until the session ends.
   void Open(bool readInfo, bool readBlock);
   // The path of the configuration interface (a hidraw node for the real mouse).
   std::string InterfacePath();

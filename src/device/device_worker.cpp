@@ -8,7 +8,8 @@
 
 namespace qm4::device {
 
-DeviceWorker::DeviceWorker() : thread_([this] { Run(); }) {}
+DeviceWorker::DeviceWorker(std::function<void(const LockWaitNotice&)> onLockWait, std::chrono::milliseconds reportAfter)
+    : onLockWait_(std::move(onLockWait)), reportAfter_(reportAfter), thread_([this] { Run(); }) {}
 
 DeviceWorker::~DeviceWorker() {
   Stop();
@@ -28,19 +29,29 @@ void DeviceWorker::Stop() {
   SetWaitsCancelled(false);
 }
 
-void DeviceWorker::Post(std::function<void()> job) {
+bool DeviceWorker::Post(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    if (stopping_) return false;
     queue_.push_back(Entry{std::move(job), epoch_});
   }
   wake_.notify_one();
+  return true;
 }
 
 void DeviceWorker::CancelPosted() {
-  std::lock_guard lock(mutex_);
-  ++epoch_;
-  if (running_) SetWaitsCancelled(true);
+  {
+    std::lock_guard lock(mutex_);
+    ++epoch_;
+    if (running_) SetWaitsCancelled(true);
+  }
+  // A job waiting for the lock stops waiting now.
+  wake_.notify_all();
+}
+
+bool DeviceWorker::PauseForLock(std::uint64_t epoch, std::chrono::milliseconds pause) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, pause, [&] { return stopping_ || epoch != epoch_; });
 }
 
 bool DeviceWorker::Idle() const {
@@ -60,10 +71,26 @@ void DeviceWorker::Run() {
     SetWaitsCancelled(entry.epoch != epoch_);
     lock.unlock();
     {
-      // Another process (qm4ctl) may be talking to the mouse: its requests and replies are never interleaved with
-      // this job's. Waiting here blocks only this thread.
-      const ProcessLock processLock;
-      entry.job();
+      // Another program (qm4ctl, another user's window) may be talking to the mouse: its requests and replies are
+      // never interleaved with this job's. Waiting here blocks only this thread, and a cancel ends the wait.
+      bool reported = false;
+      LockWait wait;
+      wait.pause = [this, epoch = entry.epoch](std::chrono::milliseconds pause) { return PauseForLock(epoch, pause); };
+      wait.reportAfter = reportAfter_;
+      if (onLockWait_) {
+        wait.onLongWait = [this, &reported](const std::string& holder) {
+          reported = true;
+          onLockWait_(LockWaitNotice{true, holder});
+        };
+      }
+      const ProcessLock mouseLock(wait);
+      if (reported) onLockWait_(LockWaitNotice{});
+      bool dropped = false;
+      if (mouseLock.state() == ProcessLock::State::cancelled) {
+        std::lock_guard stateLock(mutex_);
+        dropped = stopping_;
+      }
+      if (!dropped) entry.job();
     }
     entry.job = nullptr;  // whatever the job captured is released on this thread, before it reports idle
     lock.lock();

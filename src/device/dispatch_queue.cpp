@@ -4,15 +4,26 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <system_error>
 #include <utility>
 
 namespace qm4::device {
 
-DispatchQueue::DispatchQueue() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+int MakeEventDescriptor() {
+  return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+DispatchQueue::DispatchQueue(const std::function<int()>& makeDescriptor) : fd_(makeDescriptor()) {
+  if (fd_ < 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot make the event descriptor that brings the mouse's answers to the window");
+  }
+}
 
 DispatchQueue::~DispatchQueue() {
-  if (fd_ >= 0) close(fd_);
+  close(fd_);
 }
 
 void DispatchQueue::Post(std::function<void()> call) {
@@ -20,14 +31,11 @@ void DispatchQueue::Post(std::function<void()> call) {
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
   }
-  if (fd_ >= 0) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
-  }
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
 }
 
 void DispatchQueue::Acknowledge() {
-  if (fd_ < 0) return;
   std::uint64_t count = 0;
   [[maybe_unused]] const ssize_t got = read(fd_, &count, sizeof count);
 }

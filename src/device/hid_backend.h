@@ -50,6 +50,13 @@ class HidBackend {
   virtual std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) = 0;
   // Null on failure, with the reason in *error when given.
   virtual std::unique_ptr<HidConnection> Open(const std::string& path, OpenError* error) = 0;
+  // The file that every program of every user opens as one and the same object for the collection `entry`, which
+  // they flock to keep their requests apart (the hidraw node); empty when there is nothing to lock (a mouse inside
+  // this process).
+  virtual std::string LockPath(const HidDeviceEntry& entry) {
+    static_cast<void>(entry);
+    return {};
+  }
 };
 
 }  // namespace qm4::device

@@ -1,4 +1,4 @@
-// The cross-process lock: one flock'ed file per user, created private and never reached through a link.
+// The cross-process lock: an flock taken without blocking, retried at a short pace that the caller can cut short.
 #include "device/process_lock.h"
 
 #include <fcntl.h>
@@ -7,40 +7,85 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <thread>
+
+#include "device/lock_holder.h"
+#include "device/transport.h"
 
 namespace qm4::device {
 
-std::string ProcessLockPath() {
-  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
-  if (runtimeDir != nullptr && runtimeDir[0] == '/') return std::string(runtimeDir) + "/qm4-config.lock";
-  return "/tmp/qm4-config-" + std::to_string(getuid()) + ".lock";
+namespace {
+
+bool SleepAndGoOn(std::chrono::milliseconds pause) {
+  std::this_thread::sleep_for(pause);
+  return true;
 }
 
-ProcessLock::ProcessLock(const std::string& path) {
-  // O_NOFOLLOW: in a shared directory such as /tmp another user could plant a link to a file of ours.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  // A file someone else made could be held by them for ever; only our own regular file serialises anything.
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) {
-    close(fd);
-    return;
-  }
-  int result = 0;
-  do {
-    result = flock(fd, LOCK_EX);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
-    close(fd);
-    return;
-  }
-  fd_ = fd;
+// True when path still names the file open as fd.
+bool StillThere(const std::string& path, int fd) {
+  struct stat now {};
+  struct stat locked {};
+  return stat(path.c_str(), &now) == 0 && fstat(fd, &locked) == 0 && now.st_dev == locked.st_dev &&
+         now.st_ino == locked.st_ino;
+}
+
+}  // namespace
+
+ProcessLock::ProcessLock(const LockWait& wait) {
+  Acquire(ConfigInterfaceLockPath(), wait);
+}
+
+ProcessLock::ProcessLock(const std::string& path, const LockWait& wait) {
+  Acquire(path, wait);
 }
 
 ProcessLock::~ProcessLock() {
   // Closing the only descriptor of the open file releases the flock.
   if (fd_ >= 0) close(fd_);
+}
+
+void ProcessLock::Acquire(const std::string& path, const LockWait& wait) {
+  if (path.empty()) return;
+  const auto pause = wait.pause ? wait.pause : SleepAndGoOn;
+  const auto begin = std::chrono::steady_clock::now();
+  bool reported = false;
+  for (;;) {
+    // A node that has gone with its mouse has nothing to lock. Asked before the open, since umockdev's preload
+    // library, which emulates the mouse in tests, keeps a record of every failed open of a device node and never
+    // frees it.
+    struct stat there {};
+    if (stat(path.c_str(), &there) != 0) return;
+    // Read-only is enough for flock, and O_NONBLOCK keeps a FIFO from holding the open up.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // The holder may have replaced the file before letting go; the lock that counts is the one on the file the
+        // path names now.
+        if (StillThere(path, fd)) {
+          fd_ = fd;
+          state_ = State::held;
+          return;
+        }
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        close(fd);
+        return;
+      }
+      if (!reported && wait.onLongWait && std::chrono::steady_clock::now() - begin >= wait.reportAfter) {
+        reported = true;
+        wait.onLongWait(DescribeLockHolder(FindFlockHolder(fd)));
+      }
+      if (!pause(kLockRetryPause)) {
+        close(fd);
+        state_ = State::cancelled;
+        return;
+      }
+    }
+    close(fd);
+  }
 }
 
 }  // namespace qm4::device

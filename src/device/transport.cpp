@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "device/commands.h"
@@ -29,6 +30,8 @@ class NoHidBackend final : public HidBackend {
 };
 
 NoHidBackend g_noBackend;
+// The lock path of the collection in g_deviceHandle; touched with it, on the thread that owns it.
+std::string g_deviceLockPath;
 RealSleeper g_realSleeper;
 HidBackend* g_backend = nullptr;
 Sleeper* g_sleeper = &g_realSleeper;
@@ -109,10 +112,23 @@ int OpenConfigInterface(std::uint16_t productId, bool* accessDenied) {
       continue;
     }
     g_deviceHandle = std::move(connection);
+    g_deviceLockPath = backend.LockPath(entry);
     g_deviceFound = 1;
     return 1;
   }
   return 0;
+}
+
+std::string ConfigInterfaceLockPath() {
+  // An open collection is locked as it was found, which spares an enumeration on every job.
+  if (g_deviceHandle) return g_deviceLockPath;
+  HidBackend& backend = GetHidBackend();
+  for (const HidDeviceEntry& entry : backend.Enumerate(kVendorId, kProductId)) {
+    if (entry.vendorId == kVendorId && entry.productId == kProductId && entry.usagePage == kConfigUsagePage &&
+        entry.usage == kConfigUsage)
+      return backend.LockPath(entry);
+  }
+  return {};
 }
 
 int SendFeatureWithRetry(std::uint8_t* report, std::size_t length) {
@@ -167,6 +183,7 @@ int GetFeatureWithRetry(std::uint8_t* report, std::size_t length) {
 
 void ResetTransportState() {
   g_deviceHandle.reset();
+  g_deviceLockPath.clear();
   g_deviceFound = 0;
   g_backend = nullptr;
   g_sleeper = &g_realSleeper;

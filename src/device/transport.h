@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "device/hid_backend.h"
 #include "device/sleeper.h"
@@ -56,6 +57,11 @@ Sleeper& GetSleeper();
 // product ID with usage page 0xFF01, usage 2. Returns 1 and sets g_deviceFound when found, else 0.
 // *accessDenied (when given) is set when a matching collection exists but could not be opened for lack of rights.
 int OpenConfigInterface(std::uint16_t productId, bool* accessDenied = nullptr);
+
+// The file to lock around a job on the mouse (HidBackend::LockPath): the open configuration collection's, or else the
+// first listed one's; empty when the mouse is absent or its backend has nothing to lock. Call it on the thread that
+// owns the configuration interface.
+std::string ConfigInterfaceLockPath();
 
 // Sends a feature report (report[0] = ID) with up to three retries on transient errors, 50 ms apart.
 // Non-zero on success. The buffer holds what the caller gave on return.

@@ -6,11 +6,10 @@
 namespace qm4::session {
 
 bool WorkerExecutor::Run(std::function<void()> job, std::function<void()> done) {
-  worker_.Post([job = std::move(job), done = std::move(done), queue = &queue_] {
+  return worker_.Post([job = std::move(job), done = std::move(done), queue = &queue_] {
     job();
     queue->Post(done);
   });
-  return true;
 }
 
 }  // namespace qm4::session

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +21,7 @@
 
 #include "config/mouse_config.h"
 #include "device/backends/virtual_mouse.h"
+#include "support/lock_holding_process.h"
 
 namespace qm4::cli {
 namespace {
@@ -43,7 +45,7 @@ class Program {
         if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
       }
       if (chdir(dir.c_str()) != 0) _exit(127);
-      // The lock file of a real-mouse command, the profiles and the rules stay inside the test's directory.
+      // The write count of a real-mouse command, the profiles and the rules stay inside the test's directory.
       setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(QM4CTL_PATH)};
@@ -243,6 +245,34 @@ TEST_F(Qm4ctlTest, EachCommandActsOnOneMouseAcrossRuns) {
   ConfigBlock withoutAngle = changed;
   Store(withoutAngle);
   EXPECT_EQ(RunVirtual({"show", "--json"}).out, Read("saved.json"));
+}
+
+TEST_F(Qm4ctlTest, WaitsForTheProgramHoldingTheMouseSaysWhichOnceAndLosesNoChange) {
+  ASSERT_EQ(RunVirtual({"info"}).code, 0);
+  std::optional<testing::LockHoldingProcess> holder(std::in_place, (dir_ / "mouse.bin").string());
+  ASSERT_TRUE(holder->holding());
+  const std::string says =
+      "qm4ctl: waiting for qm4-holder (pid " + std::to_string(holder->pid()) + "), which is using the mouse...\n";
+  // Two commands wait, each with a change of its own; each reads the file only once it has its turn.
+  Program first({"--virtual=mouse.bin", "set", "polling_rate_hz=1000"}, dir_);
+  Program second({"--virtual=mouse.bin", "set", "cpi_levels.2.x=1200"}, dir_);
+  first.CloseInput();
+  second.CloseInput();
+  for (Program* program : {&first, &second})
+    EXPECT_TRUE(program->ReadUntil([&](const std::string& err) { return Contains(err, says); })) << program->err;
+  EXPECT_EQ(Stored(), device::VirtualMouse::FactoryBlock()) << "written while another program held the mouse";
+
+  holder.reset();
+  EXPECT_EQ(first.Finish(), 0) << first.err;
+  EXPECT_EQ(second.Finish(), 0) << second.err;
+  for (Program* program : {&first, &second}) {
+    EXPECT_EQ(program->err, says);
+    EXPECT_TRUE(Contains(program->out, "written and read back")) << program->out;
+  }
+  const ConfigBlock stored = Stored();
+  EXPECT_EQ(stored[5], 8) << "the polling rate of one command was lost";
+  EXPECT_EQ(stored[41], 0xB0) << "the level of the other command was lost";
+  EXPECT_EQ(stored[42], 0x04) << "the level of the other command was lost";
 }
 
 TEST_F(Qm4ctlTest, DryRunPrintsTheChangesAndWritesNothing) {

@@ -1,50 +1,59 @@
-// The cross-process lock: where it lives, that it serialises two processes, and that it refuses files it must not
-// trust.
+// The lock on the mouse: which file it is, that it meets every other open of that file, that its wait goes on until
+// the holder lets go or the waiter gives up, and that it says who holds it.
 #include "device/process_lock.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "device/backends/virtual_mouse.h"
+#include "device/device_ids.h"
+#include "device/transport.h"
+#include "support/lock_holding_process.h"
+#include "support/reset.h"
+#include "support/temp_dir.h"
 
 namespace qm4::device {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::LockHoldingProcess;
+using testing::TempDir;
+using State = ProcessLock::State;
 
-// A private temporary directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "qm4-lock-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  const fs::path& path() const { return path_; }
+void MakeFile(const std::string& path) {
+  std::ofstream(path).put('x');
+}
 
- private:
-  fs::path path_;
-};
+// A wait that gives up after `attempts` pauses, counting them.
+LockWait GiveUpAfter(int attempts, int* pauses) {
+  LockWait wait;
+  wait.pause = [attempts, pauses](std::chrono::milliseconds) { return ++*pauses < attempts; };
+  return wait;
+}
+
+// True when an flock of the file at path is free for another open right now.
+bool FreeForAnotherOpen(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
 
 // Sets or clears an environment variable for one scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
+    setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
     if (old_) {
@@ -53,106 +62,151 @@ class ScopedEnv {
       unsetenv(name_);
     }
   }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   const char* name_;
   std::optional<std::string> old_;
 };
 
-TEST(ProcessLockTest, LivesInTheRuntimeDirectoryOrFallsBackToAPerUserFile) {
-  const std::string fallback = "/tmp/qm4-config-" + std::to_string(getuid()) + ".lock";
-  struct Case {
-    const char* runtimeDir;
-    std::string expected;
-  } cases[] = {
-      {"/run/user/1000", "/run/user/1000/qm4-config.lock"},
-      {nullptr, fallback},
-      {"", fallback},
-      {"relative/dir", fallback},
+TEST(ProcessLockTest, ASecondProcessWaitsUntilTheFirstLetsGoAndHearsWhoItIs) {
+  TempDir dir;
+  const std::string path = dir / "hidraw3";
+  MakeFile(path);
+  LockHoldingProcess holder(path);
+  ASSERT_TRUE(holder.holding());
+  const std::string holderText = "qm4-holder (pid " + std::to_string(holder.pid()) + ")";
+
+  int pauses = 0;
+  std::vector<std::string> reports;
+  LockWait wait;
+  wait.reportAfter = std::chrono::milliseconds(0);
+  wait.onLongWait = [&](const std::string& who) { reports.push_back(who); };
+  wait.pause = [&](std::chrono::milliseconds) {
+    if (++pauses == 5) holder.Release();
+    return pauses < 50;
   };
-  for (const Case& c : cases) {
-    ScopedEnv env("XDG_RUNTIME_DIR", c.runtimeDir);
-    EXPECT_EQ(ProcessLockPath(), c.expected) << (c.runtimeDir ? c.runtimeDir : "(unset)");
-  }
+  const ProcessLock lock(path, wait);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(pauses, 5) << "taken while the other process held it, or long after it let go";
+  EXPECT_EQ(reports, std::vector<std::string>{holderText}) << "said once who holds the mouse";
+  EXPECT_FALSE(FreeForAnotherOpen(path));
 }
 
-TEST(ProcessLockTest, CreatesAPrivateFile) {
+TEST(ProcessLockTest, EveryOpenOfTheFileMeetsTheOneLock) {
+  // Every user's program opens the mouse's node as one inode: a lock taken through any path to it, or through
+  // another open of the same path, waits for this one; another file is apart.
   TempDir dir;
-  ProcessLock lock(dir / "qm4-config.lock");
-  ASSERT_TRUE(lock.held());
-  struct stat info {};
-  ASSERT_EQ(stat((dir / "qm4-config.lock").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-TEST(ProcessLockTest, ASecondProcessWaitsUntilTheFirstLetsGo) {
-  TempDir dir;
-  const std::string path = dir / "qm4-config.lock";
-  int go[2];
-  int got[2];
-  ASSERT_EQ(pipe(go), 0);
-  ASSERT_EQ(pipe(got), 0);
-  // Forked before the first lock exists: a child sharing the holding descriptor would hold the lock too.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    char byte = 0;
-    if (read(go[0], &byte, 1) != 1) _exit(2);
-    ProcessLock second(path);
-    const char held = second.held() ? 'y' : 'n';
-    _exit(write(got[1], &held, 1) == 1 ? 0 : 1);
-  }
-  close(go[0]);
-  close(got[1]);
-
-  std::optional<ProcessLock> first(std::in_place, path);
-  ASSERT_TRUE(first->held());
-  ASSERT_EQ(write(go[1], "g", 1), 1);
-
-  // While the first lock is held the child stays blocked in its constructor.
-  pollfd waiting{got[0], POLLIN, 0};
-  EXPECT_EQ(poll(&waiting, 1, 150), 0) << "the second process got the lock while the first held it";
-
-  first.reset();
-  char held = 0;
-  EXPECT_EQ(read(got[0], &held, 1), 1);
-  EXPECT_EQ(held, 'y');
-  close(go[1]);
-  close(got[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-TEST(ProcessLockTest, RefusesWhatItMustNotTrust) {
-  TempDir dir;
-  const std::string target = dir / "victim";
-  ASSERT_EQ(symlink(target.c_str(), (dir / "link").c_str()), 0);
-  fs::create_directory(dir / "directory");
-  const std::string foreign = dir / "foreign";
-  const bool canChown = geteuid() == 0;
-  if (canChown) {
-    const int fd = open(foreign.c_str(), O_CREAT | O_WRONLY, 0666);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    ASSERT_EQ(chown(foreign.c_str(), 65534, 65534), 0);
-  }
+  const std::string node = dir / "hidraw3";
+  MakeFile(node);
+  MakeFile(dir / "hidraw4");
+  ASSERT_EQ(symlink(node.c_str(), (dir / "by-id-link").c_str()), 0);
+  ASSERT_EQ(link(node.c_str(), (dir / "hard-link").c_str()), 0);
+  const ProcessLock first(node);
+  ASSERT_TRUE(first.held());
   struct Case {
     std::string path;
-    const char* what;
+    State expected;
   } cases[] = {
-      {dir / "link", "a symbolic link another user could have planted"},
-      {dir / "directory", "a directory"},
-      {dir / "missing-dir/qm4-config.lock", "a path whose directory is missing"},
+      {node, State::cancelled},
+      {dir / "by-id-link", State::cancelled},
+      {dir / "hard-link", State::cancelled},
+      {dir / "hidraw4", State::held},
   };
   for (const Case& c : cases) {
-    ProcessLock lock(c.path);
-    EXPECT_FALSE(lock.held()) << c.what;
+    int pauses = 0;
+    const ProcessLock second(c.path, GiveUpAfter(3, &pauses));
+    EXPECT_EQ(second.state(), c.expected) << c.path;
+    EXPECT_EQ(pauses, c.expected == State::cancelled ? 3 : 0) << c.path;
   }
-  EXPECT_FALSE(fs::exists(target)) << "the link was followed";
-  if (canChown) {
-    ProcessLock lock(foreign);
-    EXPECT_FALSE(lock.held()) << "a file of another user";
+}
+
+TEST(ProcessLockTest, NothingToLockWhereNoFileOpens) {
+  TempDir dir;
+  const std::string closed = dir / "closed";
+  MakeFile(closed);
+  chmod(closed.c_str(), 0);
+  struct Case {
+    std::string path;
+    bool skip;
+  } cases[] = {
+      {"", false}, {dir / "gone", false}, {closed, geteuid() == 0},  // root opens it regardless
+  };
+  for (const Case& c : cases) {
+    if (c.skip) continue;
+    const ProcessLock lock(c.path);
+    EXPECT_EQ(lock.state(), State::nothingToLock) << c.path;
+  }
+}
+
+TEST(ProcessLockTest, AFileReplacedWhileWaitingIsLockedAsItIsNow) {
+  // The holder saves the file by a rename before letting go, and a third program takes the new file meanwhile:
+  // the waiter must wait for that one, not take the lock of the file that no longer has the name.
+  TempDir dir;
+  const std::string path = dir / "mouse.bin";
+  MakeFile(path);
+  std::optional<LockHoldingProcess> before(std::in_place, path);
+  ASSERT_TRUE(before->holding());
+  std::optional<LockHoldingProcess> after;
+
+  int pauses = 0;
+  LockWait wait;
+  wait.pause = [&](std::chrono::milliseconds) {
+    ++pauses;
+    if (pauses == 1) {
+      MakeFile(dir / "mouse.bin.tmp");
+      EXPECT_EQ(rename((dir / "mouse.bin.tmp").c_str(), path.c_str()), 0);
+      after.emplace(path);
+      EXPECT_TRUE(after->holding());
+      before.reset();
+    }
+    if (pauses == 10) after.reset();
+    return pauses < 50;
+  };
+  const ProcessLock lock(path, wait);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(pauses, 10) << "taken while the program holding the saved file still held it";
+  EXPECT_FALSE(FreeForAnotherOpen(path));
+}
+
+TEST(ProcessLockTest, TheMouseIsLockedThroughTheFileItsBackendNames) {
+  TempDir dir;
+  const std::string node = dir / "hidraw3";
+  MakeFile(node);
+  // The old lock file of a user, made and held by anyone, plays no part any more.
+  const ScopedEnv runtimeDir("XDG_RUNTIME_DIR", dir.path().string());
+  MakeFile(dir / "qm4-config.lock");
+  LockHoldingProcess squatter(dir / "qm4-config.lock");
+  ASSERT_TRUE(squatter.holding());
+
+  struct Case {
+    const char* what;
+    std::string lockPath;
+    bool plugged;
+    bool opened;
+    State expected;
+  } cases[] = {
+      {"the mouse's node", node, true, false, State::held},
+      {"the node of the open collection", node, true, true, State::held},
+      {"a mouse inside this process", "", true, false, State::nothingToLock},
+      {"no mouse", node, false, false, State::nothingToLock},
+  };
+  for (const Case& c : cases) {
+    testing::ResetProgramState();
+    VirtualMouse mouse;
+    mouse.SetLockPath(c.lockPath);
+    SetHidBackend(&mouse);
+    if (c.opened) {
+      ASSERT_EQ(OpenConfigInterface(kProductId), 1) << c.what;
+    }
+    if (!c.plugged) mouse.Unplug();
+    {
+      const ProcessLock lock;
+      EXPECT_EQ(lock.state(), c.expected) << c.what;
+      EXPECT_EQ(FreeForAnotherOpen(node), c.expected != State::held) << c.what;
+    }
+    testing::ResetProgramState();
   }
 }
 

@@ -121,6 +121,9 @@ class HidapiBackend final : public HidBackend {
     if (error) *error = OpenError::none;
     return std::make_unique<HidapiConnection>(device, path);
   }
+
+  // hidapi's hidraw backend lists the device node (/dev/hidrawN): every process that opens it opens one inode.
+  std::string LockPath(const HidDeviceEntry& entry) override { return entry.path; }
 };
 
 }  // namespace

@@ -76,6 +76,7 @@ struct VirtualMouseFace {
   int openConnections = 0;
   std::vector<std::deque<InputReport>*> eventQueues;
   OpenError openError = OpenError::none;
+  std::string lockPath;
   bool hotplugStarted = false;
   int hotplugFd = -1;
   std::vector<DeviceNotice> notices;
@@ -249,6 +250,16 @@ std::unique_ptr<HidConnection> VirtualMouse::Open(const std::string& path, OpenE
   if (error) *error = failure;
   if (failure != OpenError::none) return nullptr;
   return std::make_unique<VirtualConnection>(state_, kNodes[found].role, generation);
+}
+
+std::string VirtualMouse::LockPath(const HidDeviceEntry&) {
+  std::lock_guard lock(state_->mutex);
+  return state_->lockPath;
+}
+
+void VirtualMouse::SetLockPath(const std::string& path) {
+  std::lock_guard lock(state_->mutex);
+  state_->lockPath = path;
 }
 
 ConfigBlock VirtualMouse::FactoryBlock() {

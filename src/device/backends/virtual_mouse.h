@@ -26,6 +26,12 @@ class VirtualMouse final : public HidBackend {
   // HidBackend
   std::vector<HidDeviceEntry> Enumerate(std::uint16_t vendorId, std::uint16_t productId) override;
   std::unique_ptr<HidConnection> Open(const std::string& path, OpenError* error) override;
+  // The file set by SetLockPath, for every collection.
+  std::string LockPath(const HidDeviceEntry& entry) override;
+
+  // The file that programs sharing this mouse lock (qm4ctl --virtual=FILE locks FILE); empty, the default, for a mouse
+  // that lives in one process only.
+  void SetLockPath(const std::string& path);
 
   // What the mouse holds.
   ConfigBlock StoredBlock() const;

@@ -10,6 +10,8 @@
 
 #include "device/commands.h"
 #include "device/event_listener.h"
+#include "device/operations.h"
+#include "device/process_lock.h"
 #include "emulated_fixture.h"
 
 namespace qm4::testing {
@@ -74,6 +76,22 @@ TEST_F(EmulatedDeviceTest, DevicesWithOtherIdsOrWithoutTheVendorCollectionsArePa
     ResetProgramState();
     device::SetHidBackend(backend.get());
   }
+}
+
+TEST_F(EmulatedDeviceTest, TheLockIsOnTheNodeOfTheConfigurationCollection) {
+  // Found by enumeration before the mouse is opened, then kept from the open collection; nothing once it is gone.
+  EXPECT_EQ(device::ConfigInterfaceLockPath(), mouse.VendorNode());
+  {
+    const device::ProcessLock lock;
+    EXPECT_TRUE(lock.held());
+  }
+  ASSERT_EQ(device::OpenConfigInterface(device::kProductId), 1);
+  EXPECT_EQ(device::ConfigInterfaceLockPath(), mouse.VendorNode());
+  device::ForgetMouse();
+  mouse.Unplug();
+  EXPECT_EQ(device::ConfigInterfaceLockPath(), "");
+  const device::ProcessLock none;
+  EXPECT_EQ(none.state(), device::ProcessLock::State::nothingToLock);
 }
 
 TEST_F(EmulatedDeviceTest, FeatureReportsCarryTheReportIdAndCountIt) {
