@@ -66,6 +66,10 @@ tool_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 }' | median)
 waits_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $3 }' | median)
 tool_kb=$(printf '%s\n' "${tool[@]}" | awk '{ print $2 }' | median)
 linked_ms=$(printf '%s\n' "${linked[@]}" | awk '{ print $1 }' | median)
+# The two ways to start run back to back in each round, so the load of the moment weighs on both: the median of the
+# rounds' differences says which is faster more steadily than the two medians do.
+gain_ms=$(paste <(printf '%s\n' "${linked[@]}" | awk '{ print $1 }') <(printf '%s\n' "${tool[@]}" | awk '{ print $1 }') |
+  awk '{ print $1 - $2 }' | median)
 
 echo "Idling 10 s with the mouse attached ..."
 idle=$(run_once qm4_bench_tool --idle 10)
@@ -76,12 +80,13 @@ echo "Stalls of the event loop during device operations, with the protocol's rea
 stalls=$("$bin/qm4_bench_stalls")
 
 awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v waits="$waits_ms" \
-  -v lms="$linked_ms" -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
+  -v lms="$linked_ms" -v gain="$gain_ms" -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
   base = bms > waits ? bms : waits
   printf "Medians of %d runs each\n", runs
   printf "%-52s %10s %10s %8s %8s\n", "", "baseline", "tool", "ratio", "goal"
   printf "%-52s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (baseline: max(bare Qt, waits))", base, tms, tms / base, "<= 1.10"
   printf "%-52s %10.1f %10.1f %8.2f\n", "  one program linking Qt, read first in main()", base, lms, lms / base
+  printf "%-52s %10.1f\n", "  the split start-up gains, ms (median of the rounds)", gain
   printf "%-52s %10.1f\n", "  bare Qt dialog, ms", bms
   printf "%-52s %10d\n", "  the protocol waits of start-up, ms", waits
   printf "%-52s %10.1f %10.1f %8.2f %8s\n", "peak memory, MiB (baseline: bare Qt)", bkb / 1024, tkb / 1024, tkb / bkb, "<= 1.20"
