@@ -1,33 +1,35 @@
-# A program whose window is a module loaded once the program has started: the program holds the Qt-free layers
-# (configuration, device, and the channel to the window) and the module holds the Qt ones. Loading Qt then overlaps
-# the program's first device work instead of coming before main().
+# A program whose window is a module loaded once the program has started. The program holds little more than main();
+# the core library (configuration, device and the window's channel) is linked by the program and by the module alike,
+# and the module holds the Qt layers. Loading Qt then overlaps the program's first device work instead of coming
+# before main(), and nothing in the module binds back to the program.
 #
-#   qm4_add_window_program(<program> <module> MODULE_PATH <path of the module from the program's folder>
-#                          PROGRAM_SOURCES ... MODULE_SOURCES ... [PROGRAM_LIBRARIES ...] [MODULE_LIBRARIES ...])
+#   qm4_add_window_module(<module> SOURCES ... [LIBRARIES ...] [IDENTITY <source>])
+#   qm4_add_window_program(<program> MODULE <module> MODULE_PATH <absolute path> SOURCES ... [LIBRARIES ...])
 #
-# Every object of the Qt-free layers is linked into the program, which exports its symbols; the module is linked
-# without them and binds to the program's copies when it is loaded, so program-wide instances such as g_config exist
-# once. The program finds the module through the QM4_WINDOW_MODULE_FROM_PROGRAM definition.
-function(qm4_add_window_program program module)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "MODULE_PATH"
-                        "PROGRAM_SOURCES;MODULE_SOURCES;PROGRAM_LIBRARIES;MODULE_LIBRARIES")
+# The module is named <module>.so, finds the core library beside itself (RUNPATH $ORIGIN) and exports only its entry
+# point and the build identity it carries (IDENTITY, by default src/app/window_identity.cpp). The program loads the
+# module from MODULE_PATH, compiled in, and refuses it unless both carry the same build identity.
 
-  add_executable(${program} ${arg_PROGRAM_SOURCES} $<TARGET_OBJECTS:qm4_config> $<TARGET_OBJECTS:qm4_device>
-                            $<TARGET_OBJECTS:qm4_session>
-                            $<TARGET_OBJECTS:qm4_app_channel>)
-  set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
-  target_link_libraries(${program} PRIVATE qm4_app_channel qm4_session ${CMAKE_DL_LIBS} ${arg_PROGRAM_LIBRARIES})
-  target_compile_definitions(${program} PRIVATE QM4_WINDOW_MODULE_FROM_PROGRAM="${arg_MODULE_PATH}")
-
-  add_library(${module} MODULE ${arg_MODULE_SOURCES} $<TARGET_OBJECTS:qm4_app> $<TARGET_OBJECTS:qm4_ui_pages>
-                               $<TARGET_OBJECTS:qm4_ui_dialogs> $<TARGET_OBJECTS:qm4_ui_controls>)
-  target_include_directories(${module} PRIVATE $<TARGET_PROPERTY:qm4_app,INCLUDE_DIRECTORIES>)
-  target_compile_definitions(${module} PRIVATE $<TARGET_PROPERTY:qm4_app,COMPILE_DEFINITIONS>)
-  target_link_libraries(${module} PRIVATE Qt6::Widgets PkgConfig::XI qm4_qt_rules ${arg_MODULE_LIBRARIES})
+function(qm4_add_window_module module)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "IDENTITY" "SOURCES;LIBRARIES")
+  if(NOT arg_IDENTITY)
+    set(arg_IDENTITY ${PROJECT_SOURCE_DIR}/src/app/window_identity.cpp)
+  endif()
+  add_library(${module} MODULE ${arg_SOURCES} ${arg_IDENTITY})
+  qm4_link_over_core(${module} qm4_app qm4_ui_pages qm4_ui_dialogs qm4_ui_controls)
+  target_link_libraries(${module} PRIVATE Qt6::Widgets PkgConfig::XI qm4_qt_rules qm4_build_identity
+                                          ${arg_LIBRARIES})
   qm4_add_app_icons(${module})
-  cmake_path(GET arg_MODULE_PATH PARENT_PATH folder)
-  cmake_path(GET arg_MODULE_PATH FILENAME file_name)
-  set_target_properties(${module} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME ${file_name}
-                                             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${folder})
-  add_dependencies(${program} ${module})
+  set(map ${PROJECT_SOURCE_DIR}/cmake/window_module.map)
+  target_link_options(${module} PRIVATE -Wl,-z,defs -Wl,--version-script=${map})
+  set_target_properties(${module} PROPERTIES PREFIX "" LINK_DEPENDS ${map} INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+function(qm4_add_window_program program)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "MODULE;MODULE_PATH" "SOURCES;LIBRARIES")
+  add_executable(${program} ${arg_SOURCES})
+  target_link_libraries(${program} PRIVATE qm4_core qm4_build_identity ${arg_LIBRARIES})
+  target_compile_definitions(${program} PRIVATE QM4_WINDOW_MODULE_PATH="${arg_MODULE_PATH}")
+  set_target_properties(${program} PROPERTIES AUTOMOC OFF INSTALL_RPATH "${QM4_PROGRAM_INSTALL_RPATH}")
+  add_dependencies(${program} ${arg_MODULE})
 endfunction()

@@ -1,9 +1,11 @@
-// qm4-config: the tool on the real mouse. The program opens the mouse and starts reading it, then loads the window,
-// whose Qt libraries take about as long to load as the mouse takes to answer.
+// qm4-config: the tool on the real mouse. The program opens the mouse and starts reading it, then loads the window
+// module from its absolute path (QM4_WINDOW_MODULE_PATH), whose Qt libraries take about as long to load as the mouse
+// takes to answer. The module must come from the program's build.
 #include <memory>
 
 #include "app/device_channel.h"
 #include "app/window_module.h"
+#include "build_identity.h"
 #include "device/backends/hidapi_backend.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
     launch.channel = qm4::app::StartDeviceChannel("qm4-config");
     if (!launch.channel) return 1;
   }
-  const int result = qm4::app::RunWindowModule(qm4::app::PathBesideProgram(QM4_WINDOW_MODULE_FROM_PROGRAM), launch);
+  const int result = qm4::app::RunWindowModule(QM4_WINDOW_MODULE_PATH, QM4_BUILD_IDENTITY, launch);
   // A channel that never reached the window stops its threads here. The configuration handle stays open for the
   // whole run; close it while its backend still exists.
   launch.channel.reset();

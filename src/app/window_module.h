@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "app/device_channel.h"
@@ -25,12 +24,13 @@ struct WindowLaunch {
 // The module's entry point, exported unmangled under kWindowMainSymbol. Returns the program's exit status.
 using WindowMain = int (*)(WindowLaunch& launch);
 inline constexpr const char* kWindowMainSymbol = "qm4_window_main";
+// The build identity the module carries (QM4_BUILD_IDENTITY of build_identity.h), a null-terminated string exported
+// unmangled under this name.
+inline constexpr const char* kWindowIdentitySymbol = "qm4_window_build_identity";
 
-// The path of `relative`, taken from the folder that holds the running program.
-std::string PathBesideProgram(std::string_view relative);
-
-// Loads the module at `path` and runs its entry point. When the module cannot be loaded, says why on stderr and
-// returns 1. The module stays loaded: the Qt libraries it brought in clean up at exit.
-int RunWindowModule(const std::string& path, WindowLaunch& launch);
+// Loads the module at the absolute `path` and runs its entry point, once the core library (this code) and the module
+// are found to come from the build whose identity is `programIdentity`. Otherwise, or when the module cannot be
+// loaded, says why on stderr and returns 1. The module stays loaded: the Qt libraries it brought in clean up at exit.
+int RunWindowModule(const char* path, std::string_view programIdentity, WindowLaunch& launch);
 
 }  // namespace qm4::app
