@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "build_config.h"
+#include "cli/completion.h"
+#include "cli/doctor.h"
 #include "cli/mouse_session.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
@@ -58,6 +60,13 @@ void PrintAligned(std::ostream& out, const Settings& settings) {
     out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
 }
 
+// "key: old -> new".
+std::string ChangeLine(const std::string& key, const std::string& was, const std::string& now) {
+  std::string line = key;
+  line.append(": ").append(was).append(" -> ").append(now);
+  return line;
+}
+
 // The settings that differ, as "key: old -> new" lines; a key only one side lists shows "(none)" on the other.
 std::vector<std::string> Changes(const Settings& before, const Settings& after) {
   std::map<std::string, std::string> old(before.begin(), before.end());
@@ -66,10 +75,10 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
     const auto it = old.find(key);
     const std::string was = it == old.end() ? "(none)" : it->second;
     if (it != old.end()) old.erase(it);
-    if (was != value) lines.push_back(key + ": " + was + " -> " + value);
+    if (was != value) lines.push_back(ChangeLine(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(key + ": " + value + " -> (none)");
+    if (old.count(key)) lines.push_back(ChangeLine(key, value, "(none)"));
   }
   return lines;
 }
@@ -385,6 +394,15 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   CLI::App* reset = app.add_subcommand("reset", "Restore the factory settings");
   CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
   watch->add_flag("--json", options.json, "Print one JSON object per line");
+  CLI::App* doctor = app.add_subcommand("doctor", "Check step by step whether the mouse can be used, naming each fix");
+
+  // The build writes the shell completion scripts from this same table.
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kCompletionScriptOption)) {
+    const bool known =
+        WriteCompletionScript(app, std::string_view(argv[1]).substr(kCompletionScriptOption.size()), env.out);
+    if (!known) env.err << "qm4ctl: completion scripts exist for bash, zsh and fish\n";
+    return known ? kExitOk : kExitUsage;
+  }
 
   try {
     app.parse(argc, argv);
@@ -393,6 +411,7 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
+  if (doctor->parsed()) return RunDoctor({}, env.out);
   options.mouse.virtualMouse = virtualOption->count() > 0;
   options.mouse.virtualFile = virtualFile;
   for (CLI::App* command : {info, show, set, exportCommand, importCommand, reset, watch}) {

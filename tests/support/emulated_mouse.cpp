@@ -544,6 +544,13 @@ bool EmulatedMouse::SetVendorNodeMode(mode_t mode) {
   return !node.empty() && chmod((impl_->bus.root + node).c_str(), mode) == 0;
 }
 
+void EmulatedMouse::SetNodeTags(const std::string& tags) {
+  for (const Interface& in : impl_->interfaces) {
+    for (const char* key : {"TAGS", "CURRENT_TAGS"})
+      umockdev_testbed_set_property(impl_->bus.testbed, in.rawPath.c_str(), key, tags.c_str());
+  }
+}
+
 void EmulatedMouse::FailNextIoctls(int calls, int error) {
   impl_->model->FailNextCalls(calls, {device::HidResult::failed, error});
 }
