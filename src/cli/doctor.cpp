@@ -271,6 +271,13 @@ void CheckSession(const DoctorPlaces& places, std::ostream& out) {
 
 }  // namespace
 
+std::string DescribeAccess(const std::string& path) {
+  const Fd pathFd(open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat st {};
+  if (pathFd.get() < 0 || fstat(pathFd.get(), &st) != 0) return {};
+  return Describe(st, pathFd.get());
+}
+
 std::string LockHolder(const std::string& proc, dev_t device, ino_t inode) {
   char wanted[64];
   std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),

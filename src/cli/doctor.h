@@ -39,6 +39,11 @@ struct DoctorPlaces {
 // program holds it), kExitNoMouse otherwise.
 int RunDoctor(const DoctorPlaces& places, std::ostream& out);
 
+// How the file at path may be opened: "crw-rw---- root:input, you are in its group; ACL entry for you: rw-". The ACL
+// part is one of "no ACL entries" (none for named users), "no ACL entry for you", "ACL entry for you: PERMS", "no ACL
+// support here". Empty when the file cannot be found.
+std::string DescribeAccess(const std::string& path);
+
 // The program that holds a flock on the file at (device, inode), read from PROC/locks and PROC/PID/comm, as
 // "NAME (pid N)"; "pid N" when its name cannot be read; empty when no holder is listed.
 std::string LockHolder(const std::string& proc, dev_t device, ino_t inode);
