@@ -436,7 +436,7 @@ _qm4ctl() {
     if [[ $word == -* ]]; then
       _qm4ctl_value_options "$cmdpath"
       for entry in $value_options; do
-        [[ $word == ${entry%% *} && ${entry#* } != =* ]] && skip=1
+        [[ $word == ${entry%% *} && ${entry#* } != [=]* ]] && skip=1
       done
       continue
     fi
@@ -450,9 +450,9 @@ _qm4ctl() {
 
   _qm4ctl_value_options "$cmdpath"
   for entry in $value_options; do
-    if [[ ${words[CURRENT-1]} == ${entry%% *} && ${entry#* } != =* ]]; then
+    if [[ ${words[CURRENT-1]} == ${entry%% *} && ${entry#* } != [=]* ]]; then
       expect=${entry#* }
-    elif [[ ${entry#* } == =* && $PREFIX == ${entry%% *}=* ]]; then
+    elif [[ ${entry#* } == [=]* && $PREFIX == ${entry%% *}=* ]]; then
       expect=${entry#* =}
       compset -P '*='
     fi

@@ -1,5 +1,6 @@
 // The generated completion scripts driven as each shell drives them: bash through bash-completion's `complete -p`
-// function with the words readline would hand it, fish through `complete -C`, zsh parsed only.
+// function with the words readline would hand it, zsh through compsys on a pseudo-terminal, fish through
+// `complete -C`.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +51,46 @@ for reply in "${COMPREPLY[@]}"; do
 done
 )BASH";
 
+// Completes command lines ($3...) in one interactive zsh on a pseudo-terminal (zpty) with compinit and the folder of
+// _qm4ctl ($1) first in fpath. compadd is wrapped to write each word it is given that starts with the typed text, as
+// the whole word it makes (ignored prefix, word, suffix), to the file $2.N for the Nth line.
+constexpr const char* kZshDriver = R"ZSH(
+zmodload zsh/zpty || exit 90
+zpty z 'PS1="READY> " zsh -f -i'
+zpty -r z text '*READY> '
+zpty -w z "fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D; unsetopt AUTO_LIST; PS1='READY> '"
+zpty -r z text '*READY> '
+zpty -w z 'compadd() {
+  builtin compadd "$@"
+  local -a suffix array junk words
+  local word
+  zparseopts -D -E -a junk S:=suffix a=array P: Q J: V: X: x: M: n U 1 2 o f q W: F: r: R: d: l k O: A: D: E: e
+  [[ $1 == -- ]] && shift
+  if (( $#array )); then
+    for word in "$@"; do words+=("${(@P)word}"); done
+  else
+    words=("$@")
+  fi
+  for word in $words; do
+    [[ $word == ${(b)PREFIX}* ]] && print -r -- "$IPREFIX$word${suffix[2]-}" >> $out
+  done
+  return 0
+}'
+zpty -r z text '*READY> '
+out=$2
+shift 2
+integer n=0
+for line in "$@"; do
+  (( n++ ))
+  zpty -w z "out=${(q)out}.$n; : > \$out"
+  zpty -r z text '*READY> '
+  zpty -n -w z "$line"$'\t'
+  zpty -w z $'\C-u''print COMPLETION-DONE-'$n
+  zpty -r z text "*COMPLETION-DONE-$n*COMPLETION-DONE-$n*"
+done
+zpty -d z
+)ZSH";
+
 // Runs a program in dir with the environment's XDG_CONFIG_HOME set to dir/config; its standard output, or "exit N"
 // when it fails.
 std::string RunProgram(const std::vector<std::string>& args, const fs::path& dir) {
@@ -90,13 +131,41 @@ std::set<std::string> Lines(const std::string& text, bool cutAtTab) {
   return lines;
 }
 
-std::set<std::string> CompleteInBash(const fs::path& script, const std::string& line, const fs::path& dir) {
-  return Lines(RunProgram({"bash", "-c", kBashDriver, "bash", kBashCompletion, script.string(), line}, dir), false);
+std::vector<std::set<std::string>> CompleteInBash(const fs::path& script, const std::vector<std::string>& lines,
+                                                  const fs::path& dir) {
+  std::vector<std::set<std::string>> offers;
+  for (const std::string& line : lines) {
+    offers.push_back(
+        Lines(RunProgram({"bash", "-c", kBashDriver, "bash", kBashCompletion, script.string(), line}, dir), false));
+  }
+  return offers;
 }
 
-std::set<std::string> CompleteInFish(const fs::path& script, const std::string& line, const fs::path& dir) {
-  const std::string command = "source " + script.string() + "; complete -C '" + line + "'";
-  return Lines(RunProgram({"fish", "--no-config", "-c", command}, dir), true);
+std::vector<std::set<std::string>> CompleteInZsh(const fs::path& script, const std::vector<std::string>& lines,
+                                                 const fs::path& dir) {
+  const fs::path out = dir / "zsh-offers";
+  std::vector<std::string> args = {
+      "timeout", "60", "zsh", "-f", "-c", kZshDriver, "zsh", script.parent_path().string(), out.string()};
+  args.insert(args.end(), lines.begin(), lines.end());
+  const std::string status = RunProgram(args, dir);
+  std::vector<std::set<std::string>> offers;
+  for (std::size_t i = 1; i <= lines.size(); ++i) {
+    std::ifstream in(out.string() + "." + std::to_string(i));
+    std::stringstream text;
+    text << in.rdbuf();
+    offers.push_back(Lines(status.starts_with("exit ") ? status : text.str(), false));
+  }
+  return offers;
+}
+
+std::vector<std::set<std::string>> CompleteInFish(const fs::path& script, const std::vector<std::string>& lines,
+                                                  const fs::path& dir) {
+  std::vector<std::set<std::string>> offers;
+  for (const std::string& line : lines) {
+    const std::string command = "source " + script.string() + "; complete -C '" + line + "'";
+    offers.push_back(Lines(RunProgram({"fish", "--no-config", "-c", command}, dir), true));
+  }
+  return offers;
 }
 
 // A line, the whole words it must offer, and words it must not.
@@ -200,8 +269,14 @@ class CompletionTest : public ::testing::Test {
   // Every case in one shell; a failure names the line and the word.
   template <typename Complete>
   void Check(const fs::path& script, std::span<const Case> cases, Complete complete) {
-    for (const Case& c : cases) {
-      const std::set<std::string> offered = complete(script, c.line, dir_);
+    std::vector<std::string> lines;
+    for (const Case& c : cases)
+      lines.push_back(c.line);
+    const std::vector<std::set<std::string>> offers = complete(script, lines, dir_);
+    ASSERT_EQ(offers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      const std::set<std::string>& offered = offers[i];
       std::string shown;
       for (const std::string& word : offered)
         shown += " [" + word + "]";
@@ -212,8 +287,10 @@ class CompletionTest : public ::testing::Test {
     }
   }
 
+  // zsh finds a completion by its file name, _qm4ctl, in a folder of its own.
   fs::path WriteScript(const CLI::App& app, const char* shell) {
-    fs::path path = dir_ / (std::string("nested.") + shell);
+    fs::create_directories(dir_ / shell);
+    fs::path path = dir_ / shell / (std::string(shell) == "zsh" ? "_qm4ctl" : "qm4ctl");
     std::ofstream out(path);
     EXPECT_TRUE(WriteCompletionScript(app, shell, out));
     return path;
@@ -239,10 +316,11 @@ TEST_F(CompletionTest, FishOffersWhatEachLineAllows) {
   Check(WriteScript(*NestedApp(), "fish"), kNestedCases, CompleteInFish);
 }
 
-TEST_F(CompletionTest, ZshScriptParses) {
+TEST_F(CompletionTest, ZshOffersWhatEachLineAllows) {
   if (RunProgram({"sh", "-c", "command -v zsh"}, dir_).find("zsh") == std::string::npos) GTEST_SKIP() << "no zsh";
-  EXPECT_EQ(RunProgram({"zsh", "-n", (kScripts / "_qm4ctl").string()}, dir_), "");
-  EXPECT_EQ(RunProgram({"zsh", "-n", WriteScript(*NestedApp(), "zsh").string()}, dir_), "");
+  ASSERT_EQ(RunProgram({"zsh", "-n", (kScripts / "_qm4ctl").string()}, dir_), "");
+  Check(kScripts / "_qm4ctl", kQm4ctlCases, CompleteInZsh);
+  Check(WriteScript(*NestedApp(), "zsh"), kNestedCases, CompleteInZsh);
 }
 
 TEST_F(CompletionTest, UnknownShellIsRefused) {
