@@ -269,6 +269,18 @@ void CheckSession(const DoctorPlaces& places, std::ostream& out) {
   }
 }
 
+// "NAME (pid N)" from PROC/PID/comm, or "pid N".
+std::string HolderName(const std::string& proc, const std::string& pid) {
+  std::string path = proc;
+  path.append("/").append(pid).append("/comm");
+  std::ifstream commFile(path);
+  std::string name;
+  std::getline(commFile, name);
+  std::string text = "pid " + pid;
+  if (!name.empty()) name.append(" (").append(text).append(")");
+  return name.empty() ? text : name;
+}
+
 }  // namespace
 
 std::string DescribeAccess(const std::string& path) {
@@ -291,10 +303,7 @@ std::string LockHolder(const std::string& proc, dev_t device, ino_t inode) {
     if (kind == "->") continue;
     fields >> mode >> access >> pid >> file;
     if (kind != "FLOCK" || file != wanted) continue;
-    std::ifstream commFile(proc + "/" + pid + "/comm");
-    std::string comm;
-    std::getline(commFile, comm);
-    return comm.empty() ? "pid " + pid : comm + " (pid " + pid + ")";
+    return HolderName(proc, pid);
   }
   return {};
 }

@@ -358,6 +358,8 @@ struct EmulatedMouse::Impl {
                   const std::vector<std::string>& attributes, const std::vector<std::string>& properties) {
     std::vector<gchar*> attrs;
     std::vector<gchar*> props;
+    attrs.reserve(attributes.size() + 1);
+    props.reserve(properties.size() + 1);
     for (const std::string& a : attributes)
       attrs.push_back(const_cast<gchar*>(a.c_str()));
     for (const std::string& p : properties)
