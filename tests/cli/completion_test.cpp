@@ -134,6 +134,7 @@ std::set<std::string> Lines(const std::string& text, bool cutAtTab) {
 std::vector<std::set<std::string>> CompleteInBash(const fs::path& script, const std::vector<std::string>& lines,
                                                   const fs::path& dir) {
   std::vector<std::set<std::string>> offers;
+  offers.reserve(lines.size());
   for (const std::string& line : lines) {
     offers.push_back(
         Lines(RunProgram({"bash", "-c", kBashDriver, "bash", kBashCompletion, script.string(), line}, dir), false));
@@ -149,6 +150,7 @@ std::vector<std::set<std::string>> CompleteInZsh(const fs::path& script, const s
   args.insert(args.end(), lines.begin(), lines.end());
   const std::string status = RunProgram(args, dir);
   std::vector<std::set<std::string>> offers;
+  offers.reserve(lines.size());
   for (std::size_t i = 1; i <= lines.size(); ++i) {
     std::ifstream in(out.string() + "." + std::to_string(i));
     std::stringstream text;
@@ -161,6 +163,7 @@ std::vector<std::set<std::string>> CompleteInZsh(const fs::path& script, const s
 std::vector<std::set<std::string>> CompleteInFish(const fs::path& script, const std::vector<std::string>& lines,
                                                   const fs::path& dir) {
   std::vector<std::set<std::string>> offers;
+  offers.reserve(lines.size());
   for (const std::string& line : lines) {
     const std::string command = "source " + script.string() + "; complete -C '" + line + "'";
     offers.push_back(Lines(RunProgram({"fish", "--no-config", "-c", command}, dir), true));
