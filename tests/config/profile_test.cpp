@@ -627,7 +627,7 @@ TEST(ProfileTest, CompletionFunctionWordsAreReadBack) {
   for (const std::string& key : words.keys) {
     texts.push_back("key:" + key);
     for (const std::string& modifier : words.modifiers)
-      texts.push_back("key:" + modifier + "+" + key);
+      texts.push_back(std::string("key:").append(modifier).append("+").append(key));
   }
   for (const std::string& text : texts) {
     std::string why;
