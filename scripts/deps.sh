@@ -7,6 +7,7 @@ QM4_PACKAGES=(
   desktop-file-utils appstream dpkg-dev file lintian
   umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy
   qt6-wayland weston at-spi2-core python3-pyatspi gir1.2-atspi-2.0
+  bash-completion zsh fish libacl1-dev libsystemd-dev
 )
 
 qm4_install_deps() {

@@ -27,6 +27,8 @@
 
 #include "build_config.h"
 #include "cli/library_commands.h"
+#include "cli/completion.h"
+#include "cli/doctor.h"
 #include "cli/mouse_session.h"
 #include "cli/printable.h"
 #include "cli/write_path.h"
@@ -67,6 +69,7 @@ void PrintAligned(std::ostream& out, const Settings& settings) {
     out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
 }
 
+// "key: old -> new".
 std::string ChangeLine(const std::string& key, const std::string& was, const std::string& now) {
   std::string line = key;
   line.append(": ").append(was).append(" -> ").append(now);
@@ -503,6 +506,15 @@ int ParseAndRun(int argc, const char* const* argv, const Environment& env) {
   CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
   watch->add_flag("--json", options.json, "Print one JSON object per line");
   LibraryCommands library(app);
+  CLI::App* doctor = app.add_subcommand("doctor", "Check step by step whether the mouse can be used, naming each fix");
+
+  // The build writes the shell completion scripts from this same table.
+  if (argc == 2 && std::string_view(argv[1]).starts_with(kCompletionScriptOption)) {
+    const bool known =
+        WriteCompletionScript(app, std::string_view(argv[1]).substr(kCompletionScriptOption.size()), env.out);
+    if (!known) env.err << "qm4ctl: completion scripts exist for bash, zsh and fish\n";
+    return known ? kExitOk : kExitUsage;
+  }
 
   try {
     app.parse(argc, argv);
@@ -516,6 +528,7 @@ int ParseAndRun(int argc, const char* const* argv, const Environment& env) {
     return code == 0 ? kExitOk : kExitUsage;
   }
 
+  if (doctor->parsed()) return RunDoctor({}, env.out);
   options.mouse.virtualMouse = virtualOption->count() > 0;
   options.mouse.virtualFile = virtualFile;
   for (CLI::App* command : {info, show, set, exportCommand, importCommand, reset, watch}) {

@@ -355,6 +355,11 @@ void ExpectKnownKeys(const Json& object, const std::string& path, std::span<cons
   }
 }
 
+constexpr std::string_view kLevelKeys[] = {"x", "y", "flag"};
+constexpr std::string_view kSlotKeys[] = {"function", "filter"};
+constexpr std::string_view kCarriedKeys[] = {"header0",    "reserved7",         "reserved15",
+                                             "reserved20", "filter_flags_bits", "sensor_tuning_bits"};
+
 // ---- Export
 
 Json ExportJson(const MouseConfig& config) {
@@ -414,7 +419,6 @@ void ImportLevels(const Json& root, MouseConfig& config) {
   if (levels->size() > kCpiLevelCount) {
     Refuse("cpi_levels", "holds " + std::to_string(levels->size()) + " levels; the mouse has 4");
   }
-  static constexpr std::string_view kLevelKeys[] = {"x", "y", "flag"};
   for (std::size_t i = 0; i < levels->size(); ++i) {
     const Json& entry = (*levels)[i];
     const std::string path = "cpi_levels." + std::to_string(i + 1);
@@ -434,7 +438,6 @@ void ImportButtons(const Json& root, MouseConfig& config) {
   if (!buttons) return;
   ExpectObject(*buttons, "buttons", "an object with one entry per button");
   ExpectKnownKeys(*buttons, "buttons", kSlotNames);
-  static constexpr std::string_view kSlotKeys[] = {"function", "filter"};
   for (std::size_t j = 0; j < std::size_t{kButtonSlotCount}; ++j) {
     const Json* entry = Find(*buttons, kSlotNames[j]);
     if (!entry) continue;
@@ -475,8 +478,6 @@ void ImportCarried(const Json& root, MouseConfig& config) {
   const Json* carried = Find(root, "carried");
   if (!carried) return;
   ExpectObject(*carried, "carried", "an object of hex bytes");
-  static constexpr std::string_view kCarriedKeys[] = {"header0",    "reserved7",         "reserved15",
-                                                      "reserved20", "filter_flags_bits", "sensor_tuning_bits"};
   ExpectKnownKeys(*carried, "carried", kCarriedKeys);
   if (const Json* v = Find(*carried, "header0")) config.header0 = CarriedByte(*v, "carried.header0", 0xFF);
   if (const Json* v = Find(*carried, "reserved7")) config.reserved7 = CarriedByte(*v, "carried.reserved7", 0xFF);
@@ -874,6 +875,31 @@ std::optional<std::uint16_t> ParseCpi(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// The choices of a value map as a person types them: named values (strings without their quotes) and the numbers of
+// a short range.
+void AddChoices(const ValueMap& map, std::vector<std::string>& values) {
+  const auto add = [&](std::string value) {
+    if (std::find(values.begin(), values.end(), value) == values.end()) values.push_back(std::move(value));
+  };
+  for (const CodeText& code : map.codes) {
+    const Json human = HumanForm(code);
+    add(human.is_string() ? human.get<std::string>() : human.dump());
+  }
+  if (map.min <= map.max && map.max - map.min < kChoiceRangeLimit) {
+    for (int number = map.min; number <= map.max; ++number)
+      add(std::to_string(number));
+  }
+}
+
+ProfileKeyChoices SettingChoices(const Setting& setting) {
+  ProfileKeyChoices choices{std::string(setting.key), {}};
+  MouseConfig glass{};
+  glass.glassMode = 1;
+  for (const MouseConfig& config : {MouseConfig{}, glass})
+    AddChoices(setting.map(config), choices.values);
+  return choices;
+}
+
 // Kinds a profile names, for messages.
 constexpr std::string_view kKindList =
     "mouse:, wheel:, key:, cpi-loop, fixed-cpi:, media:, launch:, disabled or raw: followed by 12 hex digits";
@@ -1036,6 +1062,51 @@ std::optional<ButtonFunction> ParseProfileFunction(std::string_view text, std::s
                           static_cast<std::uint16_t>(bytes[4] | (bytes[5] << 8))};
   }
   return fail(quoted + " is not a function; expected " + std::string(kKindList));
+}
+
+std::vector<ProfileKeyChoices> ProfileKeyChoiceTable() {
+  std::vector<ProfileKeyChoices> table;
+  for (const Setting& setting : kHeadSettings)
+    table.push_back(SettingChoices(setting));
+  for (int level = 1; level <= kCpiLevelCount; ++level) {
+    for (std::string_view key : kLevelKeys) {
+      // x and y are numbers up to 40000; the flag is a raw byte.
+      table.push_back({"cpi_levels." + std::to_string(level) + "." + std::string(key), {}});
+    }
+  }
+  for (const Setting& setting : kTailSettings)
+    table.push_back(SettingChoices(setting));
+  for (std::size_t j = 0; j < std::size_t{kButtonSlotCount}; ++j) {
+    const std::string path = Join("buttons", kSlotNames[j]);
+    table.push_back({Join(path, kSlotKeys[0]), {}});
+    ProfileKeyChoices filter{Join(path, kSlotKeys[1]), {}};
+    AddChoices(FilterMap(static_cast<int>(j)), filter.values);
+    table.push_back(std::move(filter));
+  }
+  for (std::string_view key : kCarriedKeys)
+    table.push_back({Join("carried", key), {}});
+  return table;
+}
+
+ProfileFunctionWords ProfileFunctionWordTable() {
+  ProfileFunctionWords words;
+  const auto addAll = [&](std::string_view kind, std::span<const NamedCode> table) {
+    for (const NamedCode& entry : table)
+      words.functions.push_back(std::string(kind) + ":" + std::string(entry.name));
+  };
+  addAll("mouse", kMouseButtons);
+  addAll("wheel", kWheelSteps);
+  words.functions.emplace_back("cpi-loop");
+  addAll("media", kMediaKeys);
+  addAll("launch", kLaunchKeys);
+  words.functions.emplace_back("disabled");
+  words.valuePrefixes = {"key:", "fixed-cpi:", "media:0x", "launch:0x", "raw:"};
+  for (const NamedCode& modifier : kModifiers)
+    words.modifiers.emplace_back(modifier.name);
+  for (const std::string& name : KeyNames()) {
+    if (!name.empty()) words.keys.push_back(name);
+  }
+  return words;
 }
 
 std::string ExportProfile(const MouseConfig& config) {

@@ -77,4 +77,28 @@ std::string ProfileFunctionText(const ButtonFunction& function);
 // is stored in *why when given.
 std::optional<ButtonFunction> ParseProfileFunction(std::string_view text, std::string* why = nullptr);
 
+// One settable key and the values a person may pick from by name, for shell completions: the codec's named values
+// in their own spelling (strings unquoted) and every whole number of a range of at most kChoiceRangeLimit numbers.
+// Empty for free numbers, texts and button functions.
+struct ProfileKeyChoices {
+  std::string key;
+  std::vector<std::string> values;
+};
+inline constexpr int kChoiceRangeLimit = 32;
+
+// Every key `ApplyProfileSettings` accepts, in profile order, list entries counted from 1, with its choices. A value
+// that depends on another setting (the lift-off distance on glass mode) lists the choices of every case.
+std::vector<ProfileKeyChoices> ProfileKeyChoiceTable();
+
+// The words a button function is built from, for shell completions: whole functions without a value ("mouse:Left",
+// "cpi-loop"), the prefixes of those that take one ("fixed-cpi:", "raw:"), the modifier names that may precede a
+// key ("Ctrl") and the key names ("A", "F13", "Keypad+"), each in the codec's spelling.
+struct ProfileFunctionWords {
+  std::vector<std::string> functions;
+  std::vector<std::string> valuePrefixes;
+  std::vector<std::string> modifiers;
+  std::vector<std::string> keys;
+};
+ProfileFunctionWords ProfileFunctionWordTable();
+
 }  // namespace qm4

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -676,6 +678,74 @@ TEST(ProfileTest, AssignmentsByDottedKey) {
     }
     EXPECT_EQ(config, expected);
   }
+}
+
+}  // namespace
+}  // namespace qm4
+
+namespace qm4 {
+namespace {
+
+// The completion tables offer only what an assignment accepts, and every key an assignment can reach.
+TEST(ProfileTest, CompletionChoicesAreAllAcceptedAndCoverEveryKey) {
+  const std::vector<ProfileKeyChoices> table = ProfileKeyChoiceTable();
+  std::vector<std::string> keys;
+  for (const ProfileKeyChoices& entry : table) {
+    keys.push_back(entry.key);
+    for (const std::string& value : entry.values) {
+      // The lift-off distances depend on glass mode: each is accepted in one of the two.
+      bool accepted = false;
+      for (const char* glass : {"false", "true"}) {
+        MouseConfig config;
+        // 1.0 mm reads the same in both modes.
+        const ProfileAssignment assignments[] = {
+            {"glass_mode", glass}, {"lift_off_distance_mm", "1.0"}, {entry.key, value}};
+        accepted = accepted || !ApplyProfileSettings(assignments, config);
+      }
+      EXPECT_TRUE(accepted) << entry.key << "=" << value;
+    }
+  }
+  MouseConfig config;
+  config.cpi[0].flag = 7;  // so the export lists a level's flag too
+  for (const auto& [key, value] : ProfileSettings(config))
+    EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+
+  struct Case {
+    std::string key;
+    std::vector<std::string> values;
+  };
+  const Case named[] = {
+      {"polling_rate_hz", {"125", "250", "500", "1000", "2000", "4000", "8000"}},
+      {"cpi_level_count", {"1", "2", "3", "4"}},
+      {"lift_off_distance_mm", {"0.7", "1.0", "1.2", "1.5", "1.7", "2.0"}},
+      {"smoothing_tuning", {"Ripple Control Off", "Ripple Control On", "Force Off"}},
+      {"angle_tuning", {}},  // -127..127 is too long a list to offer
+      {"cpi_levels.4.y", {}},
+  };
+  for (const Case& c : named) {
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const auto& e) { return e.key == c.key; });
+    ASSERT_NE(entry, table.end()) << c.key;
+    EXPECT_EQ(entry->values, c.values) << c.key;
+  }
+}
+
+TEST(ProfileTest, CompletionFunctionWordsAreReadBack) {
+  const ProfileFunctionWords words = ProfileFunctionWordTable();
+  std::vector<std::string> texts = words.functions;
+  for (const std::string& key : words.keys) {
+    texts.push_back("key:" + key);
+    for (const std::string& modifier : words.modifiers)
+      texts.push_back(std::string("key:").append(modifier).append("+").append(key));
+  }
+  for (const std::string& text : texts) {
+    std::string why;
+    const std::optional<ButtonFunction> function = ParseProfileFunction(text, &why);
+    ASSERT_TRUE(function) << text << ": " << why;
+    EXPECT_EQ(ProfileFunctionText(*function), text);
+  }
+  for (const std::string& prefix : words.valuePrefixes)
+    EXPECT_FALSE(ParseProfileFunction(prefix)) << prefix << " needs a value";
+  EXPECT_EQ(words.keys.size(), std::set<std::string>(words.keys.begin(), words.keys.end()).size());
 }
 
 }  // namespace

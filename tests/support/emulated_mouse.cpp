@@ -358,6 +358,8 @@ struct EmulatedMouse::Impl {
                   const std::vector<std::string>& attributes, const std::vector<std::string>& properties) {
     std::vector<gchar*> attrs;
     std::vector<gchar*> props;
+    attrs.reserve(attributes.size() + 1);
+    props.reserve(properties.size() + 1);
     for (const std::string& a : attributes)
       attrs.push_back(const_cast<gchar*>(a.c_str()));
     for (const std::string& p : properties)
@@ -542,6 +544,13 @@ std::string EmulatedMouse::VendorDevpath() const {
 bool EmulatedMouse::SetVendorNodeMode(mode_t mode) {
   const std::string node = VendorNode();
   return !node.empty() && chmod((impl_->bus.root + node).c_str(), mode) == 0;
+}
+
+void EmulatedMouse::SetNodeTags(const std::string& tags) {
+  for (const Interface& in : impl_->interfaces) {
+    for (const char* key : {"TAGS", "CURRENT_TAGS"})
+      umockdev_testbed_set_property(impl_->bus.testbed, in.rawPath.c_str(), key, tags.c_str());
+  }
 }
 
 void EmulatedMouse::FailNextIoctls(int calls, int error) {

@@ -97,6 +97,9 @@ class EmulatedMouse {
   // The mode bits of the vendor node (chmod on the node the test process opens).
   bool SetVendorNodeMode(mode_t mode);
 
+  // The tags udev's database gives both hidraw nodes, as ":uaccess:" once the rule has been applied ("" for none).
+  void SetNodeTags(const std::string& tags);
+
   // The next feature ioctls fail with errno `error` before reaching the firmware.
   void FailNextIoctls(int calls, int error);
 

@@ -1,0 +1,433 @@
+// The doctor's checks: libudev for the USB device, its hidraw nodes and udev's tags; open(2), fstat and libacl for
+// access; flock(2) and /proc/locks for the device lock; sd-login for the session.
+#include "cli/doctor.h"
+
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <libudev.h>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <systemd/sd-login.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/qm4ctl.h"
+#include "device/device_ids.h"
+
+namespace qm4::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct UdevFree {
+  void operator()(udev* u) const { udev_unref(u); }
+  void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
+  void operator()(udev_device* d) const { udev_device_unref(d); }
+};
+using Udev = std::unique_ptr<udev, UdevFree>;
+using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevFree>;
+using UdevDevice = std::unique_ptr<udev_device, UdevFree>;
+
+// A descriptor closed on scope exit.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string Hex4(unsigned value, bool upper) {
+  char text[8];
+  std::snprintf(text, sizeof text, upper ? "%04X" : "%04x", value);
+  return text;
+}
+
+std::string UsbIds() {
+  return Hex4(device::kVendorId, false) + ":" + Hex4(device::kProductId, false);
+}
+
+// One line of the report.
+void Ok(std::ostream& out, const std::string& check, const std::string& detail) {
+  out << check << ": ok" << (detail.empty() ? "" : " (" + detail + ")") << '\n';
+}
+void Fix(std::ostream& out, const std::string& check, const std::string& problem, const std::string& fix) {
+  out << check << ": " << problem << "; fix: " << fix << '\n';
+}
+void NotChecked(std::ostream& out, const std::string& check, const std::string& why) {
+  out << check << ": not checked (" << why << ")\n";
+}
+
+struct UsbDevice {
+  std::string name;  // the sysfs name, such as 1-2
+  std::string product;
+};
+
+struct HidrawNode {
+  std::string devnode;
+  bool uaccessTag = false;
+};
+
+std::vector<UsbDevice> FindUsbDevices(udev* u) {
+  std::vector<UsbDevice> found;
+  const UdevEnumerate enumerate(udev_enumerate_new(u));
+  if (!enumerate) return found;
+  udev_enumerate_add_match_subsystem(enumerate.get(), "usb");
+  udev_enumerate_add_match_sysattr(enumerate.get(), "idVendor", Hex4(device::kVendorId, false).c_str());
+  udev_enumerate_add_match_sysattr(enumerate.get(), "idProduct", Hex4(device::kProductId, false).c_str());
+  udev_enumerate_scan_devices(enumerate.get());
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+    const UdevDevice dev(udev_device_new_from_syspath(u, udev_list_entry_get_name(entry)));
+    if (!dev) continue;
+    const char* type = udev_device_get_devtype(dev.get());
+    if (type && std::string_view(type) != "usb_device") continue;
+    const char* product = udev_device_get_sysattr_value(dev.get(), "product");
+    found.push_back({udev_device_get_sysname(dev.get()), product ? product : ""});
+  }
+  return found;
+}
+
+bool HasUaccessTag(udev_device* dev) {
+  if (udev_device_has_tag(dev, "uaccess")) return true;
+  for (const char* key : {"CURRENT_TAGS", "TAGS"}) {
+    const char* tags = udev_device_get_property_value(dev, key);
+    if (tags && std::string_view(tags).find(":uaccess:") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// The hidraw nodes whose HID parent carries the mouse's IDs ("0003:VVVV:PPPP.NNNN").
+std::vector<HidrawNode> FindHidrawNodes(udev* u) {
+  std::vector<HidrawNode> nodes;
+  const std::string prefix = "0003:" + Hex4(device::kVendorId, true) + ":" + Hex4(device::kProductId, true) + ".";
+  const UdevEnumerate enumerate(udev_enumerate_new(u));
+  if (!enumerate) return nodes;
+  udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw");
+  udev_enumerate_scan_devices(enumerate.get());
+  udev_list_entry* entry = nullptr;
+  udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+    const UdevDevice dev(udev_device_new_from_syspath(u, udev_list_entry_get_name(entry)));
+    if (!dev) continue;
+    udev_device* hid = udev_device_get_parent_with_subsystem_devtype(dev.get(), "hid", nullptr);
+    const char* devnode = udev_device_get_devnode(dev.get());
+    if (!hid || !devnode || std::string_view(udev_device_get_sysname(hid)).rfind(prefix, 0) != 0) continue;
+    nodes.push_back({devnode, HasUaccessTag(dev.get())});
+  }
+  return nodes;
+}
+
+// "crw-rw----" from a mode.
+std::string ModeText(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : S_ISDIR(mode) ? "d" : S_ISLNK(mode) ? "l" : "-";
+  const char* letters = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit)
+    text += (mode & (0400u >> bit)) ? letters[bit] : '-';
+  return text;
+}
+
+std::string UserName(uid_t uid) {
+  const passwd* entry = getpwuid(uid);
+  return entry ? entry->pw_name : std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  const group* entry = getgrgid(gid);
+  return entry ? entry->gr_name : std::to_string(gid);
+}
+
+// What the node's access ACL says of this user, read with libacl through the O_PATH descriptor's /proc link (so it
+// is the node that was opened, whatever path it was reached by).
+std::string AclText(int pathFd) {
+  const std::string link = "/proc/self/fd/" + std::to_string(pathFd);
+  acl_t acl = acl_get_file(link.c_str(), ACL_TYPE_ACCESS);
+  if (!acl) return errno == ENOTSUP ? "no ACL support here" : "ACL unreadable";
+  std::string text = "no ACL entry for you";
+  int namedUsers = 0;
+  acl_entry_t entry;
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag;
+    if (acl_get_tag_type(entry, &tag) != 0 || tag != ACL_USER) continue;
+    ++namedUsers;
+    auto* qualifier = static_cast<uid_t*>(acl_get_qualifier(entry));
+    if (qualifier && *qualifier == geteuid()) {
+      acl_permset_t permissions;
+      std::string perms = "---";
+      if (acl_get_permset(entry, &permissions) == 0) {
+        perms[0] = acl_get_perm(permissions, ACL_READ) == 1 ? 'r' : '-';
+        perms[1] = acl_get_perm(permissions, ACL_WRITE) == 1 ? 'w' : '-';
+        perms[2] = acl_get_perm(permissions, ACL_EXECUTE) == 1 ? 'x' : '-';
+      }
+      text = "ACL entry for you: " + perms;
+    }
+    acl_free(qualifier);
+  }
+  acl_free(acl);
+  if (namedUsers == 0) return "no ACL entries";
+  return text;
+}
+
+// "crw-rw---- root:input, you are in the group; no ACL entries"
+std::string Describe(const struct stat& st, int pathFd) {
+  std::string text = ModeText(st.st_mode) + " " + UserName(st.st_uid) + ":" + GroupName(st.st_gid);
+  if (st.st_uid == geteuid()) {
+    text += ", you own it";
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    bool member = st.st_gid == getegid();
+    for (int i = 0; i < count; ++i)
+      member = member || groups[static_cast<std::size_t>(i)] == st.st_gid;
+    if (member) text += ", you are in its group";
+  }
+  return text + "; " + AclText(pathFd);
+}
+
+// The first rule file of that name in udev's order, and what is wrong with it (empty when it is good).
+struct RuleFile {
+  std::string path;
+  std::string problem;
+};
+
+RuleFile FindRule(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    const fs::path path = fs::path(folder) / kUdevRuleName;
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) continue;
+    if (fs::is_symlink(path, error) && fs::read_symlink(path, error) == "/dev/null") {
+      return {path.string(), "masked (a link to /dev/null)"};
+    }
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string rule = text.str();
+    if (!in) return {path.string(), "unreadable"};
+    if (rule.empty()) return {path.string(), "empty, which masks the rule"};
+    const std::string vid = "\"" + Hex4(device::kVendorId, false) + "\"";
+    const std::string pid = "\"" + Hex4(device::kProductId, false) + "\"";
+    if (rule.find("uaccess") == std::string::npos || rule.find(vid) == std::string::npos ||
+        rule.find(pid) == std::string::npos) {
+      return {path.string(), "does not tag this mouse (" + UsbIds() + ") uaccess"};
+    }
+    return {path.string(), ""};
+  }
+  return {};
+}
+
+SeatSession AskLogind() {
+  SeatSession session;
+  char* id = nullptr;
+  if (sd_pid_get_session(0, &id) < 0 || !id) return session;
+  session.found = true;
+  session.id = id;
+  char* seat = nullptr;
+  if (sd_session_get_seat(id, &seat) >= 0 && seat) session.seat = seat;
+  session.remote = sd_session_is_remote(id) > 0;
+  session.active = sd_session_is_active(id) > 0;
+  std::free(seat);
+  std::free(id);
+  return session;
+}
+
+void CheckSession(const DoctorPlaces& places, std::ostream& out) {
+  const SeatSession session = places.session ? places.session() : AskLogind();
+  const std::string why = "the udev rule lets only the user of the active local session at a seat open the mouse";
+  if (!session.found) {
+    Fix(out, "session", "this program runs in no login session (cron, a container, ssh without pam_systemd)",
+        "run it from your desktop session; " + why);
+  } else if (session.remote) {
+    Fix(out, "session", "session " + session.id + " is remote", "run it at the computer's own seat; " + why);
+  } else if (session.seat.empty()) {
+    Fix(out, "session", "session " + session.id + " has no seat", "run it from your desktop session; " + why);
+  } else if (!session.active) {
+    Fix(out, "session", "session " + session.id + " at " + session.seat + " is not the active one",
+        "switch to it; " + why);
+  } else {
+    Ok(out, "session", "session " + session.id + ", local at " + session.seat + ", active");
+  }
+}
+
+// "NAME (pid N)" from PROC/PID/comm, or "pid N".
+std::string HolderName(const std::string& proc, const std::string& pid) {
+  std::string path = proc;
+  path.append("/").append(pid).append("/comm");
+  std::ifstream commFile(path);
+  std::string name;
+  std::getline(commFile, name);
+  std::string text = "pid " + pid;
+  if (!name.empty()) name.append(" (").append(text).append(")");
+  return name.empty() ? text : name;
+}
+
+}  // namespace
+
+std::string DescribeAccess(const std::string& path) {
+  const Fd pathFd(open(path.c_str(), O_PATH | O_CLOEXEC));
+  struct stat st {};
+  if (pathFd.get() < 0 || fstat(pathFd.get(), &st) != 0) return {};
+  return Describe(st, pathFd.get());
+}
+
+std::string LockHolder(const std::string& proc, dev_t device, ino_t inode) {
+  char wanted[64];
+  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),
+                static_cast<unsigned long long>(inode));
+  std::ifstream locks(proc + "/locks");
+  for (std::string line; std::getline(locks, line);) {
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:678 0 EOF"; a waiter's line has "->" after the number.
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    fields >> number >> kind;
+    if (kind == "->") continue;
+    fields >> mode >> access >> pid >> file;
+    if (kind != "FLOCK" || file != wanted) continue;
+    return HolderName(proc, pid);
+  }
+  return {};
+}
+
+int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
+  bool usable = true;
+  const Udev u(udev_new());
+  const std::string usbCheck = "USB device " + UsbIds();
+  const std::vector<UsbDevice> usb = u ? FindUsbDevices(u.get()) : std::vector<UsbDevice>{};
+  if (usb.empty()) {
+    usable = false;
+    Fix(out, usbCheck, "not on the USB bus", "plug the mouse in (another port or cable if it is plugged in)");
+  } else {
+    std::string where;
+    for (const UsbDevice& device : usb)
+      where += (where.empty() ? "" : ", ") + device.name + (device.product.empty() ? "" : " " + device.product);
+    Ok(out, usbCheck, where);
+  }
+
+  const std::vector<HidrawNode> nodes = usb.empty() ? std::vector<HidrawNode>{} : FindHidrawNodes(u.get());
+  if (usb.empty()) {
+    NotChecked(out, "hidraw nodes", "no mouse");
+  } else if (nodes.empty()) {
+    usable = false;
+    Fix(out, "hidraw nodes", "none for the mouse",
+        "load the hidraw driver (sudo modprobe hidraw), then unplug the mouse and plug it back in");
+  } else {
+    std::string list;
+    for (const HidrawNode& node : nodes)
+      list += (list.empty() ? "" : ", ") + node.devnode;
+    Ok(out, "hidraw nodes", list);
+  }
+
+  // What the access check learns of each node; the lock check uses it.
+  struct NodeState {
+    bool present = false;
+    bool opens = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+  };
+  std::vector<NodeState> states(nodes.size());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const std::string& devnode = nodes[i].devnode;
+    const std::string check = "access to " + devnode;
+    const Fd pathFd(open(devnode.c_str(), O_PATH | O_CLOEXEC));
+    struct stat st {};
+    if (pathFd.get() < 0 || fstat(pathFd.get(), &st) != 0) {
+      usable = false;
+      Fix(out, check, std::string("the node is missing (") + std::strerror(errno) + ")",
+          "unplug the mouse and plug it back in; if the node stays missing, see the kernel log (journalctl -k)");
+      continue;
+    }
+    states[i] = {true, false, st.st_dev, st.st_ino};
+    const std::string description = Describe(st, pathFd.get());
+    const Fd fd(open(devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    states[i].opens = fd.get() >= 0;
+    if (states[i].opens) {
+      Ok(out, check, "read and write; " + description);
+    } else {
+      usable = false;
+      Fix(out, check, std::string("denied (") + std::strerror(errno) + "; " + description + ")",
+          "install the udev rule (below), then unplug the mouse and plug it back in");
+    }
+  }
+  if (nodes.empty()) NotChecked(out, "access", "no hidraw nodes");
+
+  const RuleFile rule = FindRule(places.ruleFolders);
+  const std::string install = "install the package's rule as /usr/lib/udev/rules.d/" + std::string(kUdevRuleName) +
+                              ", then run sudo udevadm control --reload-rules && sudo udevadm trigger "
+                              "--subsystem-match=hidraw, or replug the mouse";
+  if (rule.path.empty()) {
+    Fix(out, "udev rule", std::string(kUdevRuleName) + " is not installed", install);
+  } else if (!rule.problem.empty()) {
+    Fix(out, "udev rule", rule.path + " is " + rule.problem,
+        "remove it, or " + std::string(rule.problem.starts_with("does not") ? "correct it" : "replace it") +
+            "; the package's rule lives in /usr/lib/udev/rules.d");
+  } else {
+    Ok(out, "udev rule", rule.path);
+  }
+  for (const HidrawNode& node : nodes) {
+    const std::string check = "udev rule applied to " + node.devnode;
+    if (node.uaccessTag) {
+      Ok(out, check, "tagged uaccess");
+    } else {
+      Fix(out, check, "not tagged uaccess in the udev database",
+          "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw, or replug the mouse");
+    }
+  }
+  if (nodes.empty()) NotChecked(out, "udev rule applied", "no hidraw nodes");
+
+  // A node this user cannot open cannot be tried with flock; /proc/locks still names a holder.
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!states[i].present) continue;
+    const std::string check = "device lock on " + nodes[i].devnode;
+    bool held = false;
+    if (states[i].opens) {
+      const Fd fd(open(nodes[i].devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+      if (fd.get() >= 0 && flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
+        flock(fd.get(), LOCK_UN);
+      } else if (fd.get() >= 0 && errno == EWOULDBLOCK) {
+        held = true;
+      }
+    }
+    const std::string holder = LockHolder(places.proc, states[i].device, states[i].inode);
+    if (held || !holder.empty()) {
+      usable = false;
+      Fix(out, check, "held by " + (holder.empty() ? "another program (its name cannot be known)" : holder),
+          "close that program, or wait until it is done with the mouse");
+    } else if (states[i].opens) {
+      Ok(out, check, "free");
+    } else {
+      Ok(out, check, "no holder listed in " + places.proc + "/locks");
+    }
+  }
+  if (nodes.empty()) NotChecked(out, "device lock", "no hidraw nodes");
+
+  CheckSession(places, out);
+
+  if (usable) {
+    out << "verdict: the mouse can be used\n";
+    return kExitOk;
+  }
+  out << "verdict: the mouse cannot be used now; see the fixes above\n";
+  return kExitNoMouse;
+}
+
+}  // namespace qm4::cli
