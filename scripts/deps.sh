@@ -6,6 +6,7 @@ QM4_PACKAGES=(
   xvfb xauth fonts-dejavu-core dbus-daemon
   desktop-file-utils appstream dpkg-dev file lintian
   umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy
+  libxcb1-dev libsystemd-dev python3-dbusmock sway qt6-wayland
 )
 
 qm4_install_deps() {
