@@ -62,6 +62,11 @@ int AgentService::CallReload(sd_bus_message* call, void* userdata, sd_bus_error*
   return sd_bus_reply_method_return(call, "");
 }
 
+int AgentService::CallQuit(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  static_cast<AgentService*>(userdata)->agent_.Stop();
+  return sd_bus_reply_method_return(call, "");
+}
+
 AgentService::AgentService(sd_bus* bus, Agent& agent) : bus_(sd_bus_ref(bus)), agent_(agent) {}
 
 AgentService::~AgentService() {
@@ -85,6 +90,7 @@ bool AgentService::Start(std::string* why) {
       SD_BUS_METHOD("Pause", "", "", &AgentService::CallPause, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD("Resume", "", "", &AgentService::CallResume, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD("Reload", "", "", &AgentService::CallReload, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Quit", "", "", &AgentService::CallQuit, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   if (sd_bus_add_object_vtable(bus_, &slot_, kAgentObjectPath, kAgentInterface, kVtable, this) < 0) {

@@ -1,4 +1,4 @@
-// The agent's own D-Bus interface on the session bus: its status as properties, and Pause, Resume and Reload.
+// The agent's own D-Bus interface on the session bus: its status as properties, and Pause, Resume, Reload and Quit.
 #pragma once
 
 #include <string>
@@ -32,6 +32,7 @@ class AgentService {
   static int CallPause(sd_bus_message* call, void* userdata, sd_bus_error* error);
   static int CallResume(sd_bus_message* call, void* userdata, sd_bus_error* error);
   static int CallReload(sd_bus_message* call, void* userdata, sd_bus_error* error);
+  static int CallQuit(sd_bus_message* call, void* userdata, sd_bus_error* error);
 
   sd_bus* bus_;
   Agent& agent_;

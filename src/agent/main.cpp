@@ -76,7 +76,7 @@ int Run(int argc, char** argv) {
     g_runningAgent = &agent;
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
-    std::cerr << "qm4-agent: " << qm4::agent::StatusLine(agent.Status()) << std::endl;
+    std::cerr << "qm4-agent: " << agent.Status().desktop << std::endl;
     code = agent.Run();
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
