@@ -49,6 +49,17 @@ std::string PollingText(std::uint8_t divisor) {
   return "Polling rate changed";
 }
 
+// How long the notices of one plug-in are gathered before the mouse is read.
+constexpr int kArrivalGatherMs = 150;
+
+// Starts a one-shot timer, or stops it (0 ms).
+void Arm(int timerFd, int ms) {
+  itimerspec wait{};
+  wait.it_value.tv_sec = ms / 1000;
+  wait.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  ::timerfd_settime(timerFd, 0, &wait, nullptr);
+}
+
 }  // namespace
 
 std::string StatusLine(const AgentStatus& status) {
@@ -75,6 +86,7 @@ Agent::Agent(AgentParts parts, AgentOptions options) : parts_(std::move(parts)),
   if (options_.rulesPath.empty()) options_.rulesPath = session::FocusRulesPath();
   stopFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   timerFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  arrivalFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
   status_.support = parts_.focus->support();
   status_.desktop = parts_.focus->description();
   if (parts_.bus != nullptr) notifier_ = std::make_unique<Notifier>(parts_.bus);
@@ -86,6 +98,7 @@ Agent::~Agent() {
   notifier_.reset();
   if (stopFd_ >= 0) ::close(stopFd_);
   if (timerFd_ >= 0) ::close(timerFd_);
+  if (arrivalFd_ >= 0) ::close(arrivalFd_);
 }
 
 void Agent::Stop() {
@@ -177,10 +190,7 @@ void Agent::OnFocus(FocusedApp app) {
   }
   pendingApp_ = std::move(app);
   // The timer runs only while a change waits to settle; each change starts the wait anew.
-  itimerspec wait{};
-  wait.it_value.tv_sec = options_.debounceMs / 1000;
-  wait.it_value.tv_nsec = static_cast<long>(options_.debounceMs % 1000) * 1000000L;
-  ::timerfd_settime(timerFd_, 0, &wait, nullptr);
+  Arm(timerFd_, options_.debounceMs);
   Publish();
 }
 
@@ -239,6 +249,7 @@ void Agent::ApplyFocused(bool forArrival) {
 void Agent::OnHotplug() {
   for (const device::DeviceNotice& notice : parts_.hotplug->TakeNotices()) {
     if (notice.kind == device::DeviceNotice::Kind::removal) {
+      Arm(arrivalFd_, 0);
       if (!attached_) continue;
       parts_.mouse->Detach();
       attached_ = false;
@@ -250,10 +261,16 @@ void Agent::OnHotplug() {
       Publish();
     } else if (!attached_) {
       // An arrival, or notices were lost: look for the mouse, and give it the focused application's profile.
-      AttachMouse(notice.kind == device::DeviceNotice::Kind::arrival);
-      if (attached_) ApplyFocused(true);
+      // One plug-in gives a notice per node: the mouse is read once, after the last of them.
+      Arm(arrivalFd_, kArrivalGatherMs);
     }
   }
+}
+
+void Agent::OnArrivalGathered() {
+  if (attached_) return;
+  AttachMouse(true);
+  if (attached_) ApplyFocused(true);
 }
 
 void Agent::OnMouseEvent(std::uint8_t code, std::uint8_t payload) {
@@ -300,7 +317,7 @@ void Agent::Reload() {
 }
 
 int Agent::Run() {
-  if (stopFd_ < 0 || timerFd_ < 0) return 1;
+  if (stopFd_ < 0 || timerFd_ < 0 || arrivalFd_ < 0) return 1;
   device::SetEventDispatcher([this](std::uint8_t code, std::uint8_t payload) {
     events_.Post([this, code, payload] { OnMouseEvent(code, payload); });
   });
@@ -317,7 +334,7 @@ int Agent::Run() {
   // What has the focus now (X11 knows it at once; sway tells it in its first reply).
   if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
 
-  enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kSlots };
+  enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kArrival, kSlots };
   bool ready = false;
   for (;;) {
     std::array<pollfd, kSlots> fds{};
@@ -340,6 +357,7 @@ int Agent::Run() {
     fds[kHotplug] = {parts_.hotplug != nullptr ? parts_.hotplug->fd() : -1, POLLIN, 0};
     fds[kEvents] = {events_.fd(), POLLIN, 0};
     fds[kTimer] = {timerFd_, POLLIN, 0};
+    fds[kArrival] = {arrivalFd_, POLLIN, 0};
     if (!ready) {
       ready = true;
       if (readyHook_) readyHook_();
@@ -359,6 +377,10 @@ int Agent::Run() {
       if (::read(timerFd_, &expirations, sizeof expirations) > 0) OnSettled();
     }
     if (fds[kHotplug].revents != 0) OnHotplug();
+    if (fds[kArrival].revents != 0) {
+      std::uint64_t expirations = 0;
+      if (::read(arrivalFd_, &expirations, sizeof expirations) > 0) OnArrivalGathered();
+    }
     if (fds[kEvents].revents != 0) {
       events_.Acknowledge();
       while (std::function<void()> call = events_.TakeOne())

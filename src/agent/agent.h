@@ -91,6 +91,7 @@ class Agent {
   void OnSettled();
   void ApplyFocused(bool forArrival);
   void OnHotplug();
+  void OnArrivalGathered();
   void OnMouseEvent(std::uint8_t code, std::uint8_t payload);
   void SetProblem(const std::string& problem);
   void ClearProblem();
@@ -105,7 +106,8 @@ class Agent {
   std::unique_ptr<AgentService> service_;
   device::DispatchQueue events_;
   int stopFd_ = -1;
-  int timerFd_ = -1;
+  int timerFd_ = -1;    // the focus debounce, armed only while a change waits
+  int arrivalFd_ = -1;  // gathers the notices of one plug-in, armed only while they come
   bool attached_ = false;
   MouseConfig held_{};
   FocusedApp pendingApp_;

@@ -73,18 +73,20 @@ inline MouseConfig WithCpi(std::uint16_t cpi) {
   return config;
 }
 
-// The CPI of level 1 the mouse stores.
-inline int StoredCpi(const device::VirtualMouse& mouse) {
+// The CPI of level 1 the mouse stores (the virtual mouse, or the model behind an emulated one).
+template <typename Mouse>
+int StoredCpi(const Mouse& mouse) {
   MouseConfig config;
   DecodeConfigFrom(mouse.StoredBlock(), config);
   return config.cpi[0].x;
 }
 
 // Whole-block writes the mouse received: each wears its memory.
-inline int BlockWrites(const device::VirtualMouse& mouse) {
+template <typename Mouse>
+int BlockWrites(const Mouse& mouse) {
   int writes = 0;
   for (const auto& frame : mouse.Frames()) {
-    if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 1 &&
+    if (frame.kind == device::MouseModel::Frame::Kind::setFeature && frame.bytes.size() > 1 &&
         frame.bytes[0] == device::kBlockReportId && frame.bytes[1] == device::kCmdWriteBlock)
       ++writes;
   }
@@ -127,7 +129,7 @@ class AgentFixture : public ::testing::Test {
     agent::AgentParts parts;
     parts.focus = std::move(focus);
     parts.mouse = agent::MakeDeviceMouseLink();
-    parts.hotplug = &mouse_.hotplug();
+    parts.hotplug = hotplug_ != nullptr ? hotplug_ : &mouse_.hotplug();
     parts.bus = bus;
     parts.publish = publish;
     agent_ = std::make_unique<agent::Agent>(std::move(parts), options_);
@@ -180,6 +182,7 @@ class AgentFixture : public ::testing::Test {
   std::string dir_;
   agent::AgentOptions options_;
   device::VirtualMouse mouse_;
+  device::HotplugSource* hotplug_ = nullptr;  // another mouse's notices; null for the virtual mouse's
   RecordingSleeper sleeper_;
   std::unique_ptr<agent::Agent> agent_;
   std::thread thread_;
