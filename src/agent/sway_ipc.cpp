@@ -49,13 +49,11 @@ bool IpcReader::Feed(std::span<const std::uint8_t> bytes) {
     start_ = 0;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
-  if (buffer_.size() >= kIpcMagic.size() &&
-      !std::equal(kIpcMagic.begin(), kIpcMagic.end(), buffer_.begin(),
-                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
-    bad_ = true;
-  } else if (buffer_.size() >= kIpcHeaderSize && ReadU32(buffer_.data() + 6) > kIpcMaxPayload) {
-    bad_ = true;
-  }
+  const bool wrongMagic = buffer_.size() >= kIpcMagic.size() &&
+                          !std::equal(kIpcMagic.begin(), kIpcMagic.end(), buffer_.begin(),
+                                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+  const bool tooLong = buffer_.size() >= kIpcHeaderSize && ReadU32(buffer_.data() + 6) > kIpcMaxPayload;
+  bad_ = wrongMagic || tooLong;
   if (bad_) buffer_.clear();
   return !bad_;
 }

@@ -119,7 +119,7 @@ std::unique_ptr<AgentLauncher> MakeAutostartAgentLauncher(QString entry, QString
                                              std::move(arguments), std::move(bus));
 }
 
-std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(QDBusConnection bus) {
+std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(const QDBusConnection& bus) {
   if (bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.systemd1")).value())
     return MakeSystemdAgentLauncher();
   return MakeAutostartAgentLauncher(

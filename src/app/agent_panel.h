@@ -35,7 +35,7 @@ std::unique_ptr<AgentLauncher> MakeAutostartAgentLauncher(QString entry, QString
 
 // The systemd launcher when the session bus has systemd's user manager on it, else the autostart one with the
 // packaged entry and the user's autostart folder.
-std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(QDBusConnection bus = QDBusConnection::sessionBus());
+std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 class AgentPanel : public QGroupBox {
   Q_OBJECT

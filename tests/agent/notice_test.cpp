@@ -72,7 +72,7 @@ class NoticeTest : public AgentFixture {
   }
 
   void Call(const char* method) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     EXPECT_GE(sd_bus_call_method(testBus_, agent::kAgentBusName, agent::kAgentObjectPath, agent::kAgentInterface,
                                  method, &error, nullptr, ""),
               0)
@@ -81,7 +81,7 @@ class NoticeTest : public AgentFixture {
   }
 
   std::string Property(const char* name) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
     char* value = nullptr;
     EXPECT_GE(sd_bus_get_property_string(testBus_, agent::kAgentBusName, agent::kAgentObjectPath,
                                          agent::kAgentInterface, name, &error, &value),
