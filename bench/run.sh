@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Start-up time, peak memory, idle CPU and context switches of the tool on the virtual mouse against a bare Qt dialog
 # of the same size with a four-tab widget, and the longest stall of the tool's event loop during each device
-# operation. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
+# operation; and the agent's wake-ups while idle, its reaction to a focus change and its peak memory against the window's.
+# A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
 #   bench/run.sh [RUNS]      (default 15 runs of each program; runs under xvfb-run and dbus-run-session unless a display
 #                             and a session bus are there)
 set -euo pipefail
