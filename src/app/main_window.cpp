@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "app/profile_files.h"
+#include "app/profiles_dialog.h"
 #include "config/mouse_config.h"
 #include "device/commands.h"
 #include "device/device_ids.h"
@@ -377,6 +378,10 @@ void CUpdaterDlg::CreateControls() {
   status_->setWordWrap(true);
   du.Place(status_, 140, 20, 224, 26);
 
+  // The profile library and the rules; it stays on without the mouse, whose settings only its Load needs.
+  profiles_ = button(QStringLiteral("Profiles\u2026"), QStringLiteral("profiles"), QRect(200, 53, 52, 14),
+                     &CUpdaterDlg::OnProfiles);
+
   // Profiles: what the pages show, to a file and back as pending edits.
   export_ =
       button(QStringLiteral("Export\u2026"), QStringLiteral("export"), QRect(256, 53, 52, 14), &CUpdaterDlg::OnExport);
@@ -601,13 +606,16 @@ void CUpdaterDlg::OnFactoryReset() {
   });
 }
 
-void CUpdaterDlg::OnExport() {
-  // What the pages show, pending edits included.
+MouseConfig CUpdaterDlg::ShownConfig() const {
   MouseConfig shown = g_config;
   sensor_->StoreToConfig(shown);
   basic_->StoreToConfig(shown);
   buttons_->StoreToConfig(shown);
-  ExportProfileFile(this, shown);
+  return shown;
+}
+
+void CUpdaterDlg::OnExport() {
+  ExportProfileFile(this, ShownConfig());
 }
 
 void CUpdaterDlg::OnImport() {
@@ -617,6 +625,22 @@ void CUpdaterDlg::OnImport() {
   g_config = *imported;
   LoadPagesFromConfig();
   UpdateApplyState();
+}
+
+void CUpdaterDlg::OnProfiles() {
+  ProfilesDialog::Host host;
+  host.shown = [this] { return ShownConfig(); };
+  host.base = [] { return g_config; };
+  // Loaded as Import loads a file: pending edits, nothing reaches the mouse before "APPLY".
+  host.load = [this](const MouseConfig& loaded) {
+    if (!controlsEnabled_) return;
+    g_config = loaded;
+    LoadPagesFromConfig();
+    UpdateApplyState();
+  };
+  host.canLoad = [this] { return controlsEnabled_; };
+  ProfilesDialog dialog(std::move(host), session::ProfileLibrary(), session::FocusRulesPath(), this);
+  dialog.exec();
 }
 
 void CUpdaterDlg::OnDeviceNotices() {

@@ -123,6 +123,9 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   void OnFactoryReset();
   void OnExport();
   void OnImport();
+  void OnProfiles();
+  // What the pages show, pending edits included.
+  MouseConfig ShownConfig() const;
   void OnDeviceNotices();
   void OnArrival();
   void OnRemoval();
@@ -190,6 +193,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost {
   QPushButton* readAgain_ = nullptr;
   QPushButton* export_ = nullptr;
   QPushButton* import_ = nullptr;
+  QPushButton* profiles_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QPushButton* apply_ = nullptr;
 

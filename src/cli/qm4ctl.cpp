@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "build_config.h"
+#include "cli/library_commands.h"
 #include "cli/mouse_session.h"
+#include "cli/write_path.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
 
@@ -62,14 +64,19 @@ void PrintAligned(std::ostream& out, const Settings& settings) {
 std::vector<std::string> Changes(const Settings& before, const Settings& after) {
   std::map<std::string, std::string> old(before.begin(), before.end());
   std::vector<std::string> lines;
+  const auto change = [](const std::string& key, const std::string& from, const std::string& to) {
+    std::string line = key;
+    line.append(": ").append(from).append(" -> ").append(to);
+    return line;
+  };
   for (const auto& [key, value] : after) {
     const auto it = old.find(key);
     const std::string was = it == old.end() ? "(none)" : it->second;
     if (it != old.end()) old.erase(it);
-    if (was != value) lines.push_back(key + ": " + was + " -> " + value);
+    if (was != value) lines.push_back(change(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(key + ": " + value + " -> (none)");
+    if (old.count(key)) lines.push_back(change(key, value, "(none)"));
   }
   return lines;
 }
@@ -85,6 +92,8 @@ std::string FirmwareText(std::uint16_t version) {
   std::snprintf(text, sizeof text, "%.2f", value / 100.0);
   return text;
 }
+
+}  // namespace
 
 MouseConfig ReadConfig(MouseSession& session) {
   const ConfigBlock block = session.ReadBlock();
@@ -110,6 +119,8 @@ void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig&
   session.WriteAndVerify(after);
   env.out << "written and read back: the mouse holds the new settings\n";
 }
+
+namespace {
 
 std::string ReadInput(const std::string& file, const Environment& env) {
   if (file == "-") return std::string(std::istreambuf_iterator<char>(env.in), std::istreambuf_iterator<char>());
@@ -318,7 +329,8 @@ class HelpFormatter final : public CLI::Formatter {
   }
 };
 
-int RunCommand(const std::string& command, const Options& options, const Environment& env) {
+int RunCommand(const std::string& command, const Options& options, const Environment& env,
+               const LibraryCommands& library) {
   MouseSession session(options.mouse, env.err);
   int code = kExitOk;
   try {
@@ -329,6 +341,7 @@ int RunCommand(const std::string& command, const Options& options, const Environ
     if (command == "import") Import(session, options, env);
     if (command == "reset") Reset(session, env);
     if (command == "watch") Watch(session, options, env);
+    if (command == library.Parsed()) library.Run(session, env);
   } catch (const CommandError& error) {
     env.err << "qm4ctl: " << error.what() << std::endl;
     code = error.exitCode;
@@ -385,6 +398,7 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   CLI::App* reset = app.add_subcommand("reset", "Restore the factory settings");
   CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
   watch->add_flag("--json", options.json, "Print one JSON object per line");
+  LibraryCommands library(app);
 
   try {
     app.parse(argc, argv);
@@ -398,11 +412,19 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   for (CLI::App* command : {info, show, set, exportCommand, importCommand, reset, watch}) {
     if (command->parsed()) {
       try {
-        return RunCommand(command->get_name(), options, env);
+        return RunCommand(command->get_name(), options, env, library);
       } catch (const CommandError& error) {
         env.err << "qm4ctl: " << error.what() << std::endl;
         return error.exitCode;
       }
+    }
+  }
+  if (!library.Parsed().empty()) {
+    try {
+      return RunCommand(library.Parsed(), options, env, library);
+    } catch (const CommandError& error) {
+      env.err << "qm4ctl: " << error.what() << std::endl;
+      return error.exitCode;
     }
   }
   return kExitUsage;

@@ -219,6 +219,21 @@ std::optional<std::string> SaveFocusRules(const std::string& path, const FocusRu
   }
 }
 
+std::size_t RenameProfileInRules(FocusRules& rules, std::string_view from, std::string_view to) {
+  std::size_t changed = 0;
+  for (FocusRule& rule : rules.rules) {
+    if (rule.profile == from) {
+      rule.profile = to;
+      ++changed;
+    }
+  }
+  if (rules.defaultProfile == from) {
+    rules.defaultProfile = to;
+    ++changed;
+  }
+  return changed;
+}
+
 bool IsOwnWindow(std::string_view app) {
   return std::any_of(kOwnWindows.begin(), kOwnWindows.end(),
                      [&](std::string_view own) { return SameWithoutCase(own, app); });

@@ -58,6 +58,9 @@ std::optional<std::string> LoadFocusRules(const std::string& path, FocusRules& r
 // Validates and writes the rules file atomically; its folder is created (0700) when missing.
 std::optional<std::string> SaveFocusRules(const std::string& path, const FocusRules& rules);
 
+// Makes the rules and the default that name profile `from` name `to`; returns how many changed.
+std::size_t RenameProfileInRules(FocusRules& rules, std::string_view from, std::string_view to);
+
 // True for the names the tool's own windows report ("qm4-config", "qm4-config-demo", and their WM_CLASS classes and
 // Wayland app IDs), compared without regard to case.
 bool IsOwnWindow(std::string_view app);

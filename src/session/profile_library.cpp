@@ -64,8 +64,12 @@ std::vector<LibraryEntry> ProfileLibrary::List() const {
   const Fd folder = OpenFolder(dir_);
   if (!folder) return entries;
   // fdopendir takes its own descriptor, so the folder stays open for the reads below.
-  DIR* listing = fdopendir(dup(folder.get()));
-  if (listing == nullptr) return entries;
+  const int copy = dup(folder.get());
+  DIR* listing = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (listing == nullptr) {
+    if (copy >= 0) close(copy);
+    return entries;
+  }
   std::vector<std::string> files;
   while (const dirent* entry = readdir(listing)) {
     const std::string_view file = entry->d_name;

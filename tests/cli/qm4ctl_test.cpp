@@ -36,8 +36,9 @@ class Program {
       dup2(outPipe[1], 1);
       dup2(errPipe[1], 2);
       if (chdir(dir.c_str()) != 0) _exit(127);
-      // The lock file of a real-mouse command stays inside the test's directory.
+      // The lock file of a real-mouse command, the profiles and the rules stay inside the test's directory.
       setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
       std::vector<char*> argv{const_cast<char*>(QM4CTL_PATH)};
       for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -334,6 +335,217 @@ TEST_F(Qm4ctlTest, WatchEndsCleanlyOnInterruptAndTerminate) {
     EXPECT_EQ(program.Finish(), 0) << program.err;
     EXPECT_EQ(program.out, "");
   }
+}
+
+// One step of a run of commands on the test's mouse and configuration folder.
+struct LibraryStep {
+  std::vector<std::string> args;
+  int code;
+  std::string out;  // standard output, whole
+  std::string err;  // part of standard error ("" for none at all)
+};
+
+class Qm4ctlLibraryTest : public Qm4ctlTest {
+ protected:
+  const std::string profiles = "config/qm4-config/profiles/";
+  const std::string rules = "config/qm4-config/rules.json";
+
+  void RunSteps(const std::vector<LibraryStep>& steps) {
+    for (const LibraryStep& step : steps) {
+      std::string line;
+      for (const std::string& arg : step.args)
+        line += arg + " ";
+      SCOPED_TRACE(line);
+      const Result result = RunVirtual(step.args);
+      EXPECT_EQ(result.code, step.code) << result.err;
+      EXPECT_EQ(result.out, step.out);
+      if (step.err.empty()) {
+        EXPECT_EQ(result.err, "");
+      } else {
+        EXPECT_TRUE(Contains(result.err, step.err)) << result.err;
+      }
+    }
+  }
+};
+
+TEST_F(Qm4ctlLibraryTest, SavesListsAndUsesProfilesThroughTheWritePath) {
+  ConfigBlock fast = device::VirtualMouse::FactoryBlock();
+  fast[5] = 8;  // 1000 Hz
+  RunSteps({
+      {{"profile", "list"}, 0, "", "no profiles in "},
+      {{"profile", "save", "Work"}, 0, "the mouse's settings saved as profile \"Work\"\n", ""},
+      {{"set", "polling_rate_hz=1000"},
+       0,
+       "polling_rate_hz: 8000 -> 1000\nwritten and read back: the mouse holds the "
+       "new settings\n",
+       ""},
+      {{"profile", "save", "Game"}, 0, "the mouse's settings saved as profile \"Game\"\n", ""},
+      {{"profile", "list"}, 0, "Game  the mouse holds it\nWork\n", ""},
+      {{"profile", "use", "--dry-run", "Work"}, 0, "polling_rate_hz: 1000 -> 8000\ndry run: nothing written\n", ""},
+  });
+  EXPECT_EQ(Stored(), fast);
+  RunSteps({
+      {{"profile", "use", "Work"},
+       0,
+       "polling_rate_hz: 1000 -> 8000\nwritten and read back: the mouse holds the new "
+       "settings\n",
+       ""},
+  });
+  EXPECT_EQ(Stored(), device::VirtualMouse::FactoryBlock());
+  // A profile the mouse holds already is not written again.
+  const fs::file_time_type written = fs::last_write_time(dir_ / "mouse.bin");
+  RunSteps({
+      {{"profile", "use", "Work"}, 0, "nothing to change: the mouse already holds these settings\n", ""},
+      {{"profile", "list"}, 0, "Game\nWork  the mouse holds it\n", ""},
+      {{"profile", "save", "Game"}, 1, "", "a profile named \"Game\" exists already (--force replaces it)"},
+      {{"profile", "save", "--force", "Game"}, 0, "the mouse's settings saved as profile \"Game\"\n", ""},
+      {{"profile", "list"}, 0, "Game  the mouse holds it\nWork  the mouse holds it\n", ""},
+      {{"profile", "rename", "Game", "Work"}, 1, "", "a profile named \"Work\" exists already"},
+      {{"profile", "rename", "Game", "Play"}, 0, "profile \"Game\" renamed to \"Play\"\n", ""},
+      {{"profile", "delete", "Play"}, 0, "profile \"Play\" deleted\n", ""},
+      {{"profile", "delete", "Play"}, 1, "", "no profile named \"Play\""},
+      {{"profile", "use", "Play"}, 1, "", "profile \"Play\": no profile named \"Play\"; nothing written"},
+  });
+  EXPECT_EQ(fs::last_write_time(dir_ / "mouse.bin"), written);
+  // The library's files are profile files: what export writes.
+  EXPECT_EQ(Read(profiles + "Work.json"), RunVirtual({"export", "-"}).out);
+}
+
+TEST_F(Qm4ctlLibraryTest, ABrokenProfileIsListedWithItsReasonAndNeverWritten) {
+  RunVirtual({"profile", "save", "Good"});
+  RunVirtual({"set", "polling_rate_hz=500"});
+  const ConfigBlock stored = Stored();
+  WriteFile(profiles + "Late.json",
+            R"({"format": "qm4-profile", "version": 1, "polling_rate_hz": 1000, "buttons": {"back": {"filter": 26}}})");
+  WriteFile(profiles + "Cut.json", "{\"format\": \"qm4-profile\",\n");
+  fs::create_symlink(dir_ / profiles / "Good.json", dir_ / profiles / "Link.json");
+  WriteFile(profiles + "Red\x1b[31m.json", Read(profiles + "Good.json"));  // a terminal escape in a file name
+  RunSteps({
+      {{"profile", "list"},
+       0,
+       "Cut       broken: broken JSON at line 2, column 1: syntax error while parsing object key - unexpected end of "
+       "input; expected string literal\n"
+       "Good\n"
+       "Late      broken: buttons.back.filter: 26 is out of range; expected a whole number from 0 to 25 or a raw code "
+       "from 0x00 to 0xFF\n"
+       "Link      broken: Link.json is a symbolic link; only plain files are read\n"
+       "Red?[31m  broken: its file name is not a profile name: a profile name may not hold control characters\n",
+       ""},
+      {{"profile", "use", "Late"}, 1, "", "profile \"Late\": buttons.back.filter: 26 is out of range"},
+      {{"profile", "use", "Cut"}, 1, "", "profile \"Cut\": broken JSON at line 2"},
+      {{"profile", "use", "Link"}, 1, "", "symbolic link"},
+      {{"rule", "add", "firefox", "Late"}, 1, "", "profile \"Late\" is broken: buttons.back.filter"},
+  });
+  EXPECT_EQ(Stored(), stored);
+}
+
+TEST_F(Qm4ctlLibraryTest, NamesAreCheckedBeforeTheMouseOrAnyFileIsTouched) {
+  // Without --virtual and without a mouse: a bad name is exit code 1, never the missing mouse's 2.
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"profile", "save", "../escape"}, "a profile name may not hold '/'"},
+      {{"profile", "save", "/tmp/escape"}, "a profile name may not hold '/'"},
+      {{"profile", "use", ".."}, "may not begin with a dot"},
+      {{"profile", "use", ""}, "may not be empty"},
+      {{"profile", "delete", "a\nb"}, "control characters"},
+      {{"profile", "rename", "Work", "x/y"}, "'/'"},
+      {{"profile", "save", std::string(65, 'x')}, "at most 64 bytes"},
+      {{"rule", "add", "", "Work"}, "an application name may not be empty"},
+      {{"rule", "add", "firefox", "../Work"}, "'/'"},
+      {{"rule", "default", ".Work"}, "may not begin with a dot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(Contains(result.err, c.says)) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  std::vector<std::string> left;
+  for (const auto& entry : fs::recursive_directory_iterator(dir_))
+    left.push_back(entry.path().filename().string());
+  EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"qm4-config.lock"}) << left.front();
+}
+
+TEST_F(Qm4ctlLibraryTest, ProfileListWorksWithoutTheMouse) {
+  RunVirtual({"profile", "save", "Work"});
+  const Result result = Run({"profile", "list"});
+  if (result.err.empty()) GTEST_SKIP() << "a QM4 mouse is attached to this machine";
+  EXPECT_EQ(result.code, 0);
+  EXPECT_EQ(result.out, "Work\n");
+  EXPECT_TRUE(Contains(result.err, "no QM4 mouse found")) << result.err;
+  EXPECT_TRUE(Contains(result.err, "the profile the mouse holds is not marked")) << result.err;
+}
+
+TEST_F(Qm4ctlLibraryTest, RulesAreKeptInTheirFileAndFollowRenames) {
+  RunVirtual({"profile", "save", "Work"});
+  RunVirtual({"profile", "save", "Game"});
+  RunSteps({
+      {{"rule", "list"}, 0, "", "no rules in "},
+      {{"rule", "add", "firefox", "Web"}, 1, "", "no profile named \"Web\""},
+      {{"rule", "add", "firefox", "Game"}, 0, "while firefox has focus, the mouse holds profile \"Game\"\n", ""},
+      {{"rule", "add", "steam_app_730", "Game"},
+       0,
+       "while steam_app_730 has focus, the mouse holds profile \"Game\"\n",
+       ""},
+      {{"rule", "add", "Firefox", "Work"}, 0, "while Firefox has focus, the mouse holds profile \"Work\"\n", ""},
+      {{"rule", "add", "qm4-config", "Work"},
+       0,
+       "while qm4-config has focus, the mouse holds profile \"Work\"\n",
+       "qm4-config is this tool's own window, whose focus never switches the profile"},
+      {{"rule", "remove", "QM4-CONFIG"}, 0, "rule for qm4-config removed\n", ""},
+      {{"rule", "remove", "xterm"}, 1, "", "no rule for xterm"},
+      {{"rule", "default", "Game"}, 0, "where no rule applies, the mouse holds profile \"Game\"\n", ""},
+      {{"rule", "list"}, 0, "Firefox        Work\nsteam_app_730  Game\n(otherwise)    Game\n", ""},
+      {{"profile", "rename", "Game", "Play"},
+       0,
+       "profile \"Game\" renamed to \"Play\"\nthe rules that named it now name \"Play\"\n",
+       ""},
+      {{"profile", "delete", "Work"}, 0, "profile \"Work\" deleted\n", "rules still name it (Firefox)"},
+      {{"rule", "list"}, 0, "Firefox        Work  (no such profile)\nsteam_app_730  Play\n(otherwise)    Play\n", ""},
+  });
+  EXPECT_EQ(RunVirtual({"rule", "list", "--json"}).out, Read(rules));
+  EXPECT_EQ(Read(rules), R"({
+  "format": "qm4-rules",
+  "version": 1,
+  "default": "Play",
+  "rules": [
+    {
+      "app": "Firefox",
+      "profile": "Work"
+    },
+    {
+      "app": "steam_app_730",
+      "profile": "Play"
+    }
+  ]
+}
+)");
+  RunSteps(
+      {{{"rule", "default"}, 0, "no default profile: where no rule applies, the mouse keeps what it holds\n", ""}});
+  EXPECT_TRUE(Contains(Read(rules), "\"default\": \"\""));
+}
+
+TEST_F(Qm4ctlLibraryTest, ABrokenRulesFileIsReportedAndLeftAsItIs) {
+  RunVirtual({"profile", "save", "Game"});
+  const std::string broken = R"({"format": "qm4-rules", "version": 1, "rules": [{"app": "firefox"}]})";
+  WriteFile(rules, broken);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"rule", "list"},
+                                             {"rule", "add", "steam", "Game"},
+                                             {"rule", "remove", "firefox"},
+                                             {"rule", "default", "Game"},
+                                             {"profile", "rename", "Game", "Play"}}) {
+    SCOPED_TRACE(args[1]);
+    const Result result = RunVirtual(args);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(Contains(result.err, "the rules file is broken, so it is left as it is: ")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "rules.json: rules.1: \"profile\" is missing")) << result.err;
+  }
+  EXPECT_EQ(Read(rules), broken);
+  EXPECT_TRUE(fs::exists(dir_ / profiles / "Game.json"));
 }
 
 }  // namespace

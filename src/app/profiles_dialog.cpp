@@ -1,0 +1,388 @@
+// The Profiles dialog: a list of the library beside its buttons, the rules table with its default, and room below
+// for the agent's panel.
+#include "app/profiles_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "ui/controls/accessibility.h"
+#include "ui/controls/dialog_units.h"
+
+namespace qm4::app {
+
+namespace {
+
+constexpr int kAppColumn = 0;
+constexpr int kProfileColumn = 1;
+
+QString Q(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+  return text.toStdString();
+}
+
+// A control with its objectName and the name a screen reader speaks.
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name, const QString& spoken, const QString& description = {}) {
+  widget->setObjectName(QString::fromLatin1(name));
+  ui::SetAccessibleText(widget, spoken, description);
+  return widget;
+}
+
+}  // namespace
+
+ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::string rulesPath, QWidget* parent)
+    : QDialog(parent), host_(std::move(host)), library_(std::move(library)), rulesPath_(std::move(rulesPath)) {
+  setObjectName(QStringLiteral("profilesDialog"));
+  setWindowTitle(QStringLiteral("Profiles"));
+  setFont(ui::DialogFont());
+  auto* layout = new QVBoxLayout(this);
+
+  // The library: the list, the reason a selected profile is broken, and the buttons beside it.
+  auto* libraryGroup = new QGroupBox(QStringLiteral("Saved profiles"), this);
+  libraryGroup->setObjectName(QStringLiteral("libraryGroup"));
+  auto* libraryRow = new QHBoxLayout(libraryGroup);
+  auto* listColumn = new QVBoxLayout;
+  list_ = Named(new QListWidget(libraryGroup), "profileList", QStringLiteral("Saved profiles"),
+                QStringLiteral("Profiles marked broken cannot be loaded"));
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  listColumn->addWidget(list_);
+  reason_ = Named(new QLabel(libraryGroup), "profileReason", QStringLiteral("Why the profile is broken"));
+  reason_->setWordWrap(true);
+  listColumn->addWidget(reason_);
+  libraryRow->addLayout(listColumn, 1);
+  auto* buttonColumn = new QVBoxLayout;
+  const auto button = [&](const QString& text, const char* name, void (ProfilesDialog::*slot)()) {
+    auto* created = Named(new QPushButton(text, libraryGroup), name, QString(text).remove(QChar(0x2026)));
+    created->setAutoDefault(false);
+    connect(created, &QPushButton::clicked, this, slot);
+    buttonColumn->addWidget(created);
+    return created;
+  };
+  saveAs_ = button(QStringLiteral("Save current as\u2026"), "saveAs", &ProfilesDialog::OnSaveAs);
+  load_ = button(QStringLiteral("Load"), "load", &ProfilesDialog::OnLoad);
+  rename_ = button(QStringLiteral("Rename\u2026"), "rename", &ProfilesDialog::OnRename);
+  delete_ = button(QStringLiteral("Delete"), "delete", &ProfilesDialog::OnDelete);
+  buttonColumn->addStretch(1);
+  libraryRow->addLayout(buttonColumn);
+  layout->addWidget(libraryGroup, 2);
+
+  // The rules: application and profile per row, the default below.
+  auto* rulesGroup = new QGroupBox(QStringLiteral("Profile by application"), this);
+  rulesGroup->setObjectName(QStringLiteral("rulesGroup"));
+  auto* rulesLayout = new QVBoxLayout(rulesGroup);
+  rules_ = Named(new QTableWidget(0, 2, rulesGroup), "rulesTable", QStringLiteral("Rules"),
+                 QStringLiteral("While the application has focus, the mouse holds the profile"));
+  rules_->setHorizontalHeaderLabels({QStringLiteral("Application"), QStringLiteral("Profile")});
+  rules_->horizontalHeader()->setSectionResizeMode(kAppColumn, QHeaderView::Stretch);
+  rules_->horizontalHeader()->setSectionResizeMode(kProfileColumn, QHeaderView::Stretch);
+  rules_->verticalHeader()->hide();
+  rules_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  rules_->setSelectionMode(QAbstractItemView::SingleSelection);
+  rulesLayout->addWidget(rules_);
+  auto* rulesButtons = new QHBoxLayout;
+  addRule_ = Named(new QPushButton(QStringLiteral("Add Rule"), rulesGroup), "addRule", QStringLiteral("Add Rule"));
+  removeRule_ =
+      Named(new QPushButton(QStringLiteral("Remove Rule"), rulesGroup), "removeRule", QStringLiteral("Remove Rule"));
+  for (QPushButton* created : {addRule_, removeRule_}) {
+    created->setAutoDefault(false);
+    rulesButtons->addWidget(created);
+  }
+  rulesButtons->addStretch(1);
+  auto* defaultCaption = new QLabel(QStringLiteral("Otherwise:"), rulesGroup);
+  rulesButtons->addWidget(defaultCaption);
+  default_ = Named(new QComboBox(rulesGroup), "defaultProfile", QStringLiteral("Otherwise"),
+                   QStringLiteral("The profile while no rule applies"));
+  default_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  defaultCaption->setBuddy(default_);
+  rulesButtons->addWidget(default_);
+  rulesLayout->addLayout(rulesButtons);
+  rulesState_ = Named(new QLabel(rulesGroup), "rulesState", QStringLiteral("Rules saved or why not"));
+  rulesState_->setWordWrap(true);
+  rulesLayout->addWidget(rulesState_);
+  layout->addWidget(rulesGroup, 3);
+
+  // Room for the agent's panel.
+  bottom_ = new QVBoxLayout;
+  layout->addLayout(bottom_);
+
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+  close->setObjectName(QStringLiteral("closeButtons"));
+  Named(close->button(QDialogButtonBox::Close), "close", QStringLiteral("Close"));
+  connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(close);
+
+  connect(list_, &QListWidget::currentRowChanged, this, &ProfilesDialog::UpdateButtons);
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
+    if (load_->isEnabled()) OnLoad();
+  });
+  connect(addRule_, &QPushButton::clicked, this, [this] {
+    AddRuleRow({});
+    rules_->setCurrentCell(rules_->rowCount() - 1, kAppColumn);
+    rules_->editItem(rules_->item(rules_->rowCount() - 1, kAppColumn));
+    OnRulesEdited();
+  });
+  connect(removeRule_, &QPushButton::clicked, this, [this] {
+    if (rules_->currentRow() < 0) return;
+    rules_->removeRow(rules_->currentRow());
+    OnRulesEdited();
+  });
+  connect(rules_, &QTableWidget::cellChanged, this, &ProfilesDialog::OnRulesEdited);
+  connect(rules_, &QTableWidget::currentCellChanged, this, &ProfilesDialog::UpdateButtons);
+  connect(default_, &QComboBox::currentIndexChanged, this, &ProfilesDialog::OnRulesEdited);
+
+  const ui::DialogUnits du(font());
+  resize(du.MapSize(300, 380));
+  Refresh();
+  LoadRules();
+}
+
+void ProfilesDialog::AddBottomPanel(QWidget* panel) {
+  bottom_->addWidget(panel);
+}
+
+void ProfilesDialog::Refresh(const QString& select) {
+  const QString keep = select.isEmpty() ? SelectedName() : select;
+  entries_ = library_.List();
+  list_->clear();
+  for (const session::LibraryEntry& entry : entries_) {
+    auto* item = new QListWidgetItem(list_);
+    item->setData(Qt::UserRole, Q(entry.name));
+    if (entry.valid) {
+      item->setText(Q(entry.name));
+    } else {
+      item->setText(QStringLiteral("%1 (broken)").arg(Q(entry.name)));
+      item->setToolTip(Q(entry.reason));
+      item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+    }
+    if (item->data(Qt::UserRole).toString() == keep) list_->setCurrentItem(item);
+  }
+  if (list_->currentRow() < 0 && list_->count() > 0) list_->setCurrentRow(0);
+
+  // The profile choices of the rules follow the library.
+  filling_ = true;
+  for (int row = 0; row < rules_->rowCount(); ++row) {
+    auto* combo = qobject_cast<QComboBox*>(rules_->cellWidget(row, kProfileColumn));
+    if (combo != nullptr) FillProfileCombo(combo, combo->currentData().toString(), false);
+  }
+  FillProfileCombo(default_, default_->currentData().toString(), true);
+  filling_ = false;
+  UpdateButtons();
+}
+
+QString ProfilesDialog::SelectedName() const {
+  const QListWidgetItem* item = list_->currentItem();
+  return item == nullptr ? QString() : item->data(Qt::UserRole).toString();
+}
+
+bool ProfilesDialog::SelectedValid() const {
+  const int row = list_->currentRow();
+  return row >= 0 && static_cast<std::size_t>(row) < entries_.size() && entries_[static_cast<std::size_t>(row)].valid;
+}
+
+void ProfilesDialog::UpdateButtons() {
+  const bool selected = list_->currentItem() != nullptr;
+  load_->setEnabled(selected && SelectedValid() && (!host_.canLoad || host_.canLoad()));
+  rename_->setEnabled(selected);
+  delete_->setEnabled(selected);
+  const int row = list_->currentRow();
+  if (selected && !SelectedValid()) {
+    reason_->setText(
+        QStringLiteral("Broken, so it cannot be loaded: %1").arg(Q(entries_[static_cast<std::size_t>(row)].reason)));
+  } else {
+    reason_->setText(list_->count() == 0 ? QStringLiteral("No saved profiles yet.") : QString());
+  }
+  addRule_->setEnabled(rulesWritable_);
+  removeRule_->setEnabled(rulesWritable_ && rules_->currentRow() >= 0);
+}
+
+bool ProfilesDialog::Ask(const QString& text) {
+  QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void ProfilesDialog::Tell(const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, windowTitle(), text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void ProfilesDialog::OnSaveAs() {
+  QInputDialog ask(this);
+  ask.setObjectName(QStringLiteral("profileName"));
+  ask.setWindowTitle(QStringLiteral("Save Profile"));
+  ask.setLabelText(QStringLiteral("Save what the pages show as the profile:"));
+  ask.setTextValue(SelectedName());
+  if (ask.exec() != QDialog::Accepted) return;
+  const std::string name = S(ask.textValue().trimmed());
+  if (auto problem = session::ValidateProfileName(name)) {
+    Tell(QStringLiteral("The profile was not saved: %1.").arg(Q(*problem)));
+    return;
+  }
+  if (library_.Exists(name) && !Ask(QStringLiteral("Replace the profile %1?").arg(Q(name)))) return;
+  if (auto problem = library_.Save(name, host_.shown())) {
+    Tell(QStringLiteral("The profile %1 was not saved: %2").arg(Q(name), Q(*problem)));
+  }
+  Refresh(Q(name));
+}
+
+void ProfilesDialog::OnLoad() {
+  if (!SelectedValid() || (host_.canLoad && !host_.canLoad())) return;
+  const QString name = SelectedName();
+  MouseConfig config = host_.base();
+  if (auto problem = library_.Load(S(name), config)) {
+    // It broke since the list was read.
+    Tell(QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(name, Q(*problem)));
+    Refresh();
+    return;
+  }
+  host_.load(config);
+  accept();
+}
+
+void ProfilesDialog::OnRename() {
+  const QString from = SelectedName();
+  if (from.isEmpty()) return;
+  QInputDialog ask(this);
+  ask.setObjectName(QStringLiteral("profileName"));
+  ask.setWindowTitle(QStringLiteral("Rename Profile"));
+  ask.setLabelText(QStringLiteral("New name of the profile %1:").arg(from));
+  ask.setTextValue(from);
+  if (ask.exec() != QDialog::Accepted) return;
+  const std::string to = S(ask.textValue().trimmed());
+  if (auto problem = library_.Rename(S(from), to)) {
+    Tell(QStringLiteral("The profile %1 was not renamed: %2").arg(from, Q(*problem)));
+    return;
+  }
+  // The rules that named it follow: the file's, then the table's (which saves again when it is valid).
+  if (rulesWritable_) {
+    session::FocusRules stored;
+    if (!session::LoadFocusRules(rulesPath_, stored) && session::RenameProfileInRules(stored, S(from), to) > 0) {
+      if (auto problem = session::SaveFocusRules(rulesPath_, stored)) {
+        Tell(QStringLiteral("The rules that name %1 could not be changed: %2").arg(from, Q(*problem)));
+      }
+    }
+    filling_ = true;
+    for (int row = 0; row < rules_->rowCount(); ++row) {
+      auto* combo = qobject_cast<QComboBox*>(rules_->cellWidget(row, kProfileColumn));
+      if (combo != nullptr && combo->currentData().toString() == from) FillProfileCombo(combo, Q(to), false);
+    }
+    if (default_->currentData().toString() == from) FillProfileCombo(default_, Q(to), true);
+    filling_ = false;
+  }
+  Refresh(Q(to));
+  if (rulesWritable_) OnRulesEdited();
+}
+
+void ProfilesDialog::OnDelete() {
+  const QString name = SelectedName();
+  if (name.isEmpty() || !Ask(QStringLiteral("Delete the profile %1?").arg(name))) return;
+  if (auto problem = library_.Remove(S(name))) {
+    Tell(QStringLiteral("The profile %1 was not deleted: %2").arg(name, Q(*problem)));
+  }
+  Refresh();
+}
+
+void ProfilesDialog::FillProfileCombo(QComboBox* combo, const QString& current, bool withNone) const {
+  const QSignalBlocker quiet(combo);
+  combo->clear();
+  if (withNone) combo->addItem(QStringLiteral("(keep the mouse's settings)"), QString());
+  bool found = current.isEmpty() && withNone;
+  for (const session::LibraryEntry& entry : entries_) {
+    if (!entry.valid) continue;
+    combo->addItem(Q(entry.name), Q(entry.name));
+    found = found || Q(entry.name) == current;
+  }
+  // A rule may name a profile that is missing or broken: it stays as it is, and says so.
+  if (!found && !current.isEmpty()) {
+    const bool listed = std::any_of(entries_.begin(), entries_.end(),
+                                    [&](const session::LibraryEntry& entry) { return Q(entry.name) == current; });
+    combo->addItem(
+        QStringLiteral("%1 (%2)").arg(current, listed ? QStringLiteral("broken") : QStringLiteral("missing")), current);
+  }
+  combo->setCurrentIndex(std::max(0, combo->findData(current)));
+}
+
+void ProfilesDialog::AddRuleRow(const session::FocusRule& rule) {
+  const bool wasFilling = std::exchange(filling_, true);
+  const int row = rules_->rowCount();
+  rules_->insertRow(row);
+  auto* app = new QTableWidgetItem(Q(rule.app));
+  app->setToolTip(QStringLiteral("WM_CLASS on X11, app_id on Wayland"));
+  rules_->setItem(row, kAppColumn, app);
+  auto* combo = new QComboBox(rules_);
+  combo->setObjectName(QStringLiteral("ruleProfile%1").arg(row + 1));
+  ui::SetAccessibleText(combo, QStringLiteral("Profile of rule %1").arg(row + 1));
+  FillProfileCombo(combo, Q(rule.profile), false);
+  connect(combo, &QComboBox::currentIndexChanged, this, &ProfilesDialog::OnRulesEdited);
+  rules_->setCellWidget(row, kProfileColumn, combo);
+  filling_ = wasFilling;
+}
+
+void ProfilesDialog::LoadRules() {
+  session::FocusRules stored;
+  const std::optional<std::string> problem = session::LoadFocusRules(rulesPath_, stored);
+  rulesWritable_ = !problem;
+  filling_ = true;
+  rules_->setRowCount(0);
+  if (problem) {
+    // Never guessed at, never written over: the user fixes or removes the file.
+    ShowRulesState(QStringLiteral("The rules file is broken and is left as it is: %1").arg(Q(*problem)));
+  } else {
+    for (const session::FocusRule& rule : stored.rules)
+      AddRuleRow(rule);
+    ShowRulesState({});
+  }
+  FillProfileCombo(default_, Q(stored.defaultProfile), true);
+  rules_->setEnabled(rulesWritable_);
+  default_->setEnabled(rulesWritable_);
+  filling_ = false;
+  UpdateButtons();
+}
+
+session::FocusRules ProfilesDialog::TableRules() const {
+  session::FocusRules rules;
+  for (int row = 0; row < rules_->rowCount(); ++row) {
+    const QTableWidgetItem* app = rules_->item(row, kAppColumn);
+    const auto* combo = qobject_cast<QComboBox*>(rules_->cellWidget(row, kProfileColumn));
+    rules.rules.push_back({app != nullptr ? S(app->text().trimmed()) : std::string(),
+                           combo != nullptr ? S(combo->currentData().toString()) : std::string()});
+  }
+  rules.defaultProfile = S(default_->currentData().toString());
+  return rules;
+}
+
+void ProfilesDialog::OnRulesEdited() {
+  UpdateButtons();
+  if (filling_ || !rulesWritable_) return;
+  const session::FocusRules rules = TableRules();
+  if (auto problem = session::ValidateFocusRules(rules)) {
+    ShowRulesState(QStringLiteral("Not saved yet: %1").arg(Q(*problem)));
+    return;
+  }
+  if (auto problem = session::SaveFocusRules(rulesPath_, rules)) {
+    ShowRulesState(QStringLiteral("The rules were not saved: %1").arg(Q(*problem)));
+    return;
+  }
+  ShowRulesState(QStringLiteral("Rules saved."));
+}
+
+void ProfilesDialog::ShowRulesState(const QString& text) {
+  rulesState_->setText(text);
+}
+
+}  // namespace qm4::app
