@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Start-up time, peak memory, idle CPU and context switches of the tool on the virtual mouse against a bare Qt dialog
 # of the same size with a four-tab widget, and the longest stall of the tool's event loop during each device
-# operation. The start-up is also taken, in the same run, of the other way to start: one program that links Qt
-# normally and starts the read on main()'s first line. A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run.
+# operation; the agent's wake-ups while idle, its reaction to a focus change and its peak memory against the window's.
+# The start-up is also taken, in the same run, of the other way to start: one program that links Qt normally and
+# starts the read on main()'s first line. A benchmark, not a test: it prints figures and the goals, and fails only if
+# it cannot run.
 #   bench/run.sh [RUNS]      (default 15 runs of each program; runs under xvfb-run and dbus-run-session unless a display
 #                             and a session bus are there)
 set -euo pipefail
@@ -13,7 +15,8 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   source scripts/deps.sh
   qm4_install_deps
   cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
-  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_tool_linked qm4_bench_stalls
+  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_tool_linked qm4_bench_stalls \
+    qm4_bench_agent qm4-agent
   # As on a desktop: an X display and a session bus. Without a bus, Qt spends milliseconds of every start looking for
   # one.
   wrap=(env QM4_BENCH_INNER=1)
@@ -76,6 +79,23 @@ idle=$(run_once qm4_bench_tool --idle 10)
 idle_ms=$(awk '{ print $4 }' <<<"$idle")
 idle_switches=$(awk '{ print $5 }' <<<"$idle")
 
+# The agent, as the session starts it (on the virtual mouse, with this X display and bus): thread wake-ups (voluntary
+# and involuntary context switches of all its threads) over 10 s with no focus change, and its peak memory.
+echo "The agent: idling 10 s, then its reaction to focus changes ..."
+agent_dir=$(mktemp -d)
+XDG_CONFIG_HOME=$agent_dir XDG_RUNTIME_DIR=$agent_dir build/release/src/agent/qm4-agent --virtual="$agent_dir/mouse" 2>/dev/null &
+agent_pid=$!
+sleep 2
+agent_switches() { cat /proc/"$agent_pid"/task/*/status | awk '/ctxt_switches/ { s += $2 } END { print s }'; }
+before=$(agent_switches)
+sleep 10
+agent_wakeups=$(($(agent_switches) - before))
+agent_kb=$(awk '$1 == "VmHWM:" { print $2 }' /proc/"$agent_pid"/status)
+kill "$agent_pid"
+wait "$agent_pid" || true
+rm -rf "$agent_dir"
+agent_lag=$("$bin/qm4_bench_agent" 20)
+
 echo "Stalls of the event loop during device operations, with the protocol's real waits ..."
 stalls=$("$bin/qm4_bench_stalls")
 
@@ -93,4 +113,11 @@ awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v waits="$waits_ms" \
   printf "%-52s %10s %10d %8s %8s\n", "CPU over 10 idle seconds, ms", "", idle, "", "< 50"
   printf "%-52s %10s %10d %8s %8s\n", "context switches over 10 idle seconds", "", switches, "", "<= 10"
 }'
+awk -v wakeups="$agent_wakeups" -v akb="$agent_kb" -v tkb="$tool_kb" '
+  $1 == "focus_to_wire_ms" { median = $2; worst = $3 }
+  END {
+    printf "%-52s %10s %10d %8s %8s\n", "agent wake-ups over 10 idle seconds", "", wakeups, "", "0"
+    printf "%-52s %10.1f %10.1f %8s %8s\n", "agent focus change to wire less debounce, ms (med/max)", median, worst, "", "<= 20"
+    printf "%-52s %10.1f %10.1f %8.2f %8s\n", "agent peak memory, MiB (baseline: the window)", tkb / 1024, akb / 1024, akb / tkb, "<= 0.50"
+  }' <<<"$agent_lag"
 awk '$1 == "stall_ms" { printf "%-52s %10s %10.1f %8s %8s\n", "worst event-loop stall, " $2 ", ms", "", $3, "", "<= 16" }' <<<"$stalls"

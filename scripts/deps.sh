@@ -3,6 +3,7 @@ QM4_PACKAGES=(
   cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev libhidapi-dev libudev-dev libxi-dev libx11-dev libxtst-dev
   googletest libgtest-dev libgmock-dev
+  libxcb1-dev libsystemd-dev python3-dbusmock sway qt6-wayland
   xvfb xauth fonts-dejavu-core dbus-daemon
   desktop-file-utils appstream dpkg-dev file lintian
   umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy

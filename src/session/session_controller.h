@@ -79,6 +79,12 @@ class SessionController {
   void CheckPresence();
   // "Read Again".
   void ReadAgain();
+  // Reads the block again, as after an event that may have overtaken a read (the agent before it decides).
+  void Refresh() { ReadBack(); }
+  // The mouse went away, as a removal notice says (for a front end that follows the notices itself).
+  void Forget() {
+    if (state_ != MouseState::absent) Remove();
+  }
   // An arrival, removal or rescan notice.
   void OnNotice(const device::DeviceNotice& notice);
   // An event of the mouse's own buttons: 2 active level, 6 polling rate; anything else is ignored.

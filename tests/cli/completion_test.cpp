@@ -58,7 +58,7 @@ constexpr const char* kZshDriver = R"ZSH(
 zmodload zsh/zpty || exit 90
 zpty z 'PS1="READY> " zsh -f -i'
 zpty -r z text '*READY> '
-zpty -w z "fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D; unsetopt AUTO_LIST; PS1='READY> '"
+zpty -w z "fpath=(${(q)1} \$fpath); autoload -U compinit; compinit -u -D; unsetopt AUTO_LIST; LISTMAX=100000; PS1='READY> '"
 zpty -r z text '*READY> '
 zpty -w z 'compadd() {
   builtin compadd "$@"
@@ -77,6 +77,10 @@ zpty -w z 'compadd() {
   return 0
 }'
 zpty -r z text '*READY> '
+# Tab completes and then says so on the terminal: what is typed next waits until the completion is done, since zsh
+# may flush typeahead while it completes.
+zpty -w z 'mark-complete() { zle complete-word; print -rn -- TAB-DONE >/dev/tty }; zle -N mark-complete; bindkey "^I" mark-complete'
+zpty -r z text '*READY> '
 out=$2
 shift 2
 integer n=0
@@ -85,6 +89,7 @@ for line in "$@"; do
   zpty -w z "out=${(q)out}.$n; : > \$out"
   zpty -r z text '*READY> '
   zpty -n -w z "$line"$'\t'
+  zpty -r z text '*TAB-DONE*'
   zpty -w z $'\C-u''print COMPLETION-DONE-'$n
   zpty -r z text "*COMPLETION-DONE-$n*COMPLETION-DONE-$n*"
 done

@@ -1,0 +1,122 @@
+// The agent's D-Bus object, as an sd-bus vtable.
+#include "agent/agent_service.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "agent/agent.h"
+
+namespace qm4::agent {
+
+namespace {
+
+const char* SupportId(DesktopSupport support) {
+  switch (support) {
+    case DesktopSupport::x11:
+      return "x11";
+    case DesktopSupport::sway:
+      return "sway";
+    case DesktopSupport::unavailable:
+      break;
+  }
+  return "unavailable";
+}
+
+// The properties' values, in one string, so that a change of any is seen at once.
+std::string Fingerprint(const AgentStatus& s) {
+  return std::string(SupportId(s.support)) + '\n' + s.desktop + '\n' + s.focusedApp + '\n' + s.activeProfile + '\n' +
+         (s.paused ? "1" : "0") + (s.mousePresent ? "1" : "0") + '\n' + s.lastProblem;
+}
+
+}  // namespace
+
+int AgentService::GetProperty(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply,
+                              void* userdata, sd_bus_error*) {
+  const AgentStatus status = static_cast<AgentService*>(userdata)->agent_.Status();
+  const auto text = [&](const std::string& value) { return sd_bus_message_append(reply, "s", value.c_str()); };
+  const auto flag = [&](bool value) { return sd_bus_message_append(reply, "b", static_cast<int>(value)); };
+  if (std::strcmp(property, "DesktopSupport") == 0) return text(SupportId(status.support));
+  if (std::strcmp(property, "Desktop") == 0) return text(status.desktop);
+  if (std::strcmp(property, "FocusedApplication") == 0) return text(status.focusedApp);
+  if (std::strcmp(property, "ActiveProfile") == 0) return text(status.activeProfile);
+  if (std::strcmp(property, "Paused") == 0) return flag(status.paused);
+  if (std::strcmp(property, "MousePresent") == 0) return flag(status.mousePresent);
+  if (std::strcmp(property, "LastProblem") == 0) return text(status.lastProblem);
+  if (std::strcmp(property, "StatusText") == 0) return text(StatusLine(status));
+  return -EINVAL;
+}
+
+int AgentService::CallPause(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  static_cast<AgentService*>(userdata)->agent_.Pause();
+  return sd_bus_reply_method_return(call, "");
+}
+
+int AgentService::CallResume(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  static_cast<AgentService*>(userdata)->agent_.Resume();
+  return sd_bus_reply_method_return(call, "");
+}
+
+int AgentService::CallReload(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  static_cast<AgentService*>(userdata)->agent_.Reload();
+  return sd_bus_reply_method_return(call, "");
+}
+
+int AgentService::CallQuit(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  static_cast<AgentService*>(userdata)->agent_.Stop();
+  return sd_bus_reply_method_return(call, "");
+}
+
+AgentService::AgentService(sd_bus* bus, Agent& agent) : bus_(sd_bus_ref(bus)), agent_(agent) {}
+
+AgentService::~AgentService() {
+  if (named_) sd_bus_release_name(bus_, kAgentBusName);
+  sd_bus_slot_unref(slot_);
+  sd_bus_unref(bus_);
+}
+
+bool AgentService::Start(std::string* why) {
+  constexpr std::uint64_t kChanges = SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE;
+  static const sd_bus_vtable kVtable[] = {
+      SD_BUS_VTABLE_START(0),
+      SD_BUS_PROPERTY("DesktopSupport", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("Desktop", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("FocusedApplication", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("ActiveProfile", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("Paused", "b", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("MousePresent", "b", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("LastProblem", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_PROPERTY("StatusText", "s", &AgentService::GetProperty, 0, kChanges),
+      SD_BUS_METHOD("Pause", "", "", &AgentService::CallPause, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Resume", "", "", &AgentService::CallResume, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Reload", "", "", &AgentService::CallReload, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_METHOD("Quit", "", "", &AgentService::CallQuit, SD_BUS_VTABLE_UNPRIVILEGED),
+      SD_BUS_VTABLE_END,
+  };
+  if (sd_bus_add_object_vtable(bus_, &slot_, kAgentObjectPath, kAgentInterface, kVtable, this) < 0) {
+    *why = "the agent's D-Bus object cannot be published";
+    return false;
+  }
+  // No queueing: a second agent in the session leaves at once.
+  const int r = sd_bus_request_name(bus_, kAgentBusName, 0);
+  if (r < 0) {
+    *why = r == -EEXIST ? "another qm4-agent already runs in this session"
+                        : std::string("the name ") + kAgentBusName + " cannot be claimed on the session bus";
+    return false;
+  }
+  named_ = true;
+  published_ = Fingerprint(agent_.Status());
+  return true;
+}
+
+void AgentService::Changed() {
+  const std::string now = Fingerprint(agent_.Status());
+  if (now == published_) return;
+  published_ = now;
+  // Listeners fetch what they need; naming every property keeps this short and always right.
+  sd_bus_emit_properties_changed(bus_, kAgentObjectPath, kAgentInterface, "DesktopSupport", "Desktop",
+                                 "FocusedApplication", "ActiveProfile", "Paused", "MousePresent", "LastProblem",
+                                 "StatusText", nullptr);
+}
+
+}  // namespace qm4::agent

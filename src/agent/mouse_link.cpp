@@ -1,0 +1,120 @@
+// The agent's mouse on the session controller, run inline: the window's reads, its one write path and success rule,
+// under the lock on the mouse.
+#include "agent/mouse_link.h"
+
+#include "device/event_listener.h"
+#include "device/operations.h"
+#include "device/process_lock.h"
+#include "device/sleeper.h"
+#include "device/transport.h"
+#include "session/session_controller.h"
+
+namespace qm4::agent {
+
+namespace {
+
+constexpr int kArrivalSettleMs = 900;
+
+// Runs the session inline, as its only view: the agent says what it found through its status and notices.
+class SessionMouseLink final : public MouseLink, private session::SessionView {
+ public:
+  explicit SessionMouseLink(std::function<void()> afterWrite) : afterWrite_(std::move(afterWrite)) {}
+  ~SessionMouseLink() override { device::StopEventListener(); }
+
+  ApplyResult Attach(bool arrival) override {
+    const device::ProcessLock lock;
+    // A newly plugged mouse settles before it answers.
+    if (arrival) device::GetSleeper().Sleep(kArrivalSettleMs);
+    controller_.ReadAgain();
+    return Found();
+  }
+
+  void Detach() override {
+    device::StopEventListener();
+    controller_.Forget();
+  }
+
+  ApplyResult Apply(const WantedConfig& want) override {
+    const device::ProcessLock lock;
+    // A mouse that was missing or closed is tried once more, as the window's "Read Again" does; an open one is read
+    // again, since another program may have changed it since.
+    if (controller_.Writable()) {
+      controller_.Refresh();
+    } else {
+      controller_.ReadAgain();
+    }
+    ApplyResult result = Found();
+    if (result.outcome != ApplyOutcome::unchanged) return result;
+    const std::optional<MouseConfig> wanted = want(result.held);
+    if (!wanted || *wanted == result.held) return result;
+
+    g_config = *wanted;
+    bool written = false;
+    if (controller_.BeginWrite()) {
+      controller_.Write(
+          [this, &written](bool held) {
+            written = held;
+            controller_.EndWrite();
+          },
+          true);
+    }
+    const device::WriteOutcome& outcome = controller_.lastWrite();
+    if (outcome.accepted && afterWrite_) afterWrite_();
+    if (outcome.blockRead) DecodeConfigFrom(outcome.block, result.held);
+    if (written) {
+      result.outcome = ApplyOutcome::written;
+    } else if (!outcome.opened) {
+      result.outcome = outcome.accessDenied ? ApplyOutcome::accessDenied : ApplyOutcome::absent;
+    } else if (outcome.gone) {
+      result.outcome = ApplyOutcome::absent;
+    } else if (!outcome.accepted) {
+      result.outcome = outcome.overtaken ? ApplyOutcome::unchanged : ApplyOutcome::refused;
+    } else {
+      result.outcome = outcome.blockRead ? ApplyOutcome::mismatch : ApplyOutcome::unreadable;
+    }
+    return result;
+  }
+
+ private:
+  // What the session knows of the mouse now, as an outcome with nothing written.
+  ApplyResult Found() const {
+    ApplyResult result;
+    switch (controller_.state()) {
+      case session::MouseState::present:
+      case session::MouseState::uncertain:
+        result.outcome = ApplyOutcome::unchanged;
+        result.held = g_appliedConfig;
+        break;
+      case session::MouseState::unreadable:
+        result.outcome = ApplyOutcome::unreadable;
+        break;
+      case session::MouseState::absent:
+      case session::MouseState::arriving:
+        result.outcome = controller_.lastReading().accessDenied ? ApplyOutcome::accessDenied : ApplyOutcome::absent;
+        break;
+    }
+    return result;
+  }
+
+  // session::SessionView: the agent keeps no widgets; its status and notices come from the outcomes above.
+  void ShowStatus(session::Status, bool, bool) override {}
+  void ShowFirmware(std::optional<std::uint16_t>) override {}
+  void SetEditable(bool) override {}
+  void LoadSettings() override {}
+  void StorePages() override {}
+  void SetApplyEnabled(bool) override {}
+  void ShowDeviceEvent(std::uint8_t, std::uint8_t) override {}
+  void ShowProblem(session::Problem) override {}
+
+  std::function<void()> afterWrite_;
+  session::InlineExecutor executor_;
+  session::SessionController controller_{executor_, *this};
+};
+
+}  // namespace
+
+std::unique_ptr<MouseLink> MakeDeviceMouseLink(std::function<void()> afterWrite) {
+  return std::make_unique<SessionMouseLink>(std::move(afterWrite));
+}
+
+}  // namespace qm4::agent

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# qm4-agent as the session runs it (X display, session bus, virtual mouse) ends with status 1 when the display or the
+# session bus goes away, so that its unit starts it again; SIGTERM ends it with status 0.
+#   exits_when_the_desktop_goes.sh QM4_AGENT
+set -euo pipefail
+agent=$1
+command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 0; }
+dir=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXIT
+export XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir
+
+start_display() {
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  read -r -t 10 number <&"$fd"
+  exec {fd}>&-
+  export DISPLAY=:$number
+}
+start_bus() {
+  dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$dir/address" 4>"$dir/pid"
+  bus=$(cat "$dir/pid")
+  pids+=("$bus")
+  export DBUS_SESSION_BUS_ADDRESS=$(cat "$dir/address")
+}
+# Starts the agent and waits until it is on the bus.
+start_agent() {
+  "$agent" --virtual="$dir/mouse" 2>>"$dir/agent.log" &
+  agent_pid=$!
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.GetNameOwner string:com.tarnwell.Qm4Agent >/dev/null 2>&1 && return 0
+    kill -0 "$agent_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  echo "the agent did not come up:"
+  cat "$dir/agent.log"
+  exit 1
+}
+expect_exit() {
+  local what=$1 want=$2 status=0
+  wait "$agent_pid" || status=$?
+  if [ "$status" -ne "$want" ]; then
+    echo "FAIL: after $what the agent ended with $status, not $want"
+    cat "$dir/agent.log"
+    exit 1
+  fi
+  echo "ok: after $what the agent ended with $status"
+}
+
+start_display
+start_bus
+start_agent
+kill "$xvfb"
+expect_exit "the display went away" 1
+
+start_display
+start_agent
+kill "$bus"
+expect_exit "the session bus went away" 1
+
+start_bus
+start_agent
+kill -TERM "$agent_pid"
+expect_exit "SIGTERM" 0
