@@ -83,8 +83,8 @@ struct Desktop {
     if (xcb_connection_has_error(c)) return false;
     screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const char* name = "_NET_ACTIVE_WINDOW";
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                                        nullptr);
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
     active = reply->atom;
     std::free(reply);
     return true;
@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
   agent.SetSettledHook([&](const std::string&) { ++settled; });
   std::thread loop([&] { agent.Run(); });
   // The focus at start (none) settles first.
-  while (settled == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (settled == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
   std::vector<double> lags;
   for (int i = 0; i < changes; ++i) {
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
     backend.Arm();
     const Clock::time_point changed = Clock::now();
     desktop.Activate(windows[i % 2]);
-    while (settled == before) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (settled == before)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const Clock::time_point wire = backend.stamp();
     if (wire == Clock::time_point{}) continue;  // nothing sent: not a change for the mouse
     lags.push_back(std::chrono::duration<double, std::milli>(wire - changed).count() - options.debounceMs);

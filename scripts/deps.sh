@@ -1,6 +1,6 @@
 # Installs the Debian packages the build, the tests and the demo need, once. Sourced by the other scripts.
 QM4_PACKAGES=(
-  cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
+  cmake ninja-build ccache g++ pkg-config clang clang-format libclang-rt-14-dev
   qt6-base-dev libgl-dev libhidapi-dev libudev-dev libxi-dev libx11-dev libxtst-dev
   googletest libgtest-dev libgmock-dev
   libxcb1-dev libsystemd-dev python3-dbusmock sway qt6-wayland

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "build_config.h"
-#include "cli/library_commands.h"
 #include "cli/completion.h"
 #include "cli/doctor.h"
+#include "cli/library_commands.h"
 #include "cli/mouse_session.h"
 #include "cli/printable.h"
 #include "cli/write_path.h"
