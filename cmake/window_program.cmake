@@ -16,8 +16,8 @@ function(qm4_add_window_module module)
     set(arg_IDENTITY ${PROJECT_SOURCE_DIR}/src/app/window_identity.cpp)
   endif()
   add_library(${module} MODULE ${arg_SOURCES} ${arg_IDENTITY})
-  qm4_link_over_core(${module} qm4_app qm4_ui_pages qm4_ui_dialogs qm4_ui_controls)
-  target_link_libraries(${module} PRIVATE Qt6::Widgets PkgConfig::XI qm4_qt_rules qm4_build_identity
+  qm4_link_over_core(${module} qm4_app qm4_agent_panel qm4_ui_pages qm4_ui_dialogs qm4_ui_controls)
+  target_link_libraries(${module} PRIVATE Qt6::Widgets Qt6::DBus PkgConfig::XI qm4_qt_rules qm4_build_identity
                                           ${arg_LIBRARIES})
   qm4_add_app_icons(${module})
   set(map ${PROJECT_SOURCE_DIR}/cmake/window_module.map)

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/agent_panel.h"
 #include "app/dispatch_pump.h"
 #include "app/profile_files.h"
 #include "app/profiles_dialog.h"
@@ -305,6 +306,8 @@ void CUpdaterDlg::OnProfiles() {
   host.load = [this](const MouseConfig& loaded) { LoadAsPendingEdits(loaded); };
   host.canLoad = [this] { return controlsEnabled_; };
   ProfilesDialog dialog(std::move(host), session::ProfileLibrary(), session::FocusRulesPath(), this);
+  // Switching by application: qm4-agent's status, and the check box that starts it with the session.
+  dialog.AddBottomPanel(new AgentPanel(MakeSessionAgentLauncher(), QDBusConnection::sessionBus(), &dialog));
   dialog.exec();
 }
 
