@@ -16,7 +16,7 @@ namespace {
 constexpr int kArrivalSettleMs = 900;
 
 // Runs the session inline, as its only view: the agent says what it found through its status and notices.
-class SessionMouseLink final : public MouseLink, private session::SessionView {
+class SessionMouseLink final : public MouseLink {
  public:
   explicit SessionMouseLink(std::function<void()> afterWrite) : afterWrite_(std::move(afterWrite)) {}
   ~SessionMouseLink() override { device::StopEventListener(); }
@@ -96,19 +96,11 @@ class SessionMouseLink final : public MouseLink, private session::SessionView {
     return result;
   }
 
-  // session::SessionView: the agent keeps no widgets; its status and notices come from the outcomes above.
-  void ShowStatus(session::Status, bool, bool) override {}
-  void ShowFirmware(std::optional<std::uint16_t>) override {}
-  void SetEditable(bool) override {}
-  void LoadSettings() override {}
-  void StorePages() override {}
-  void SetApplyEnabled(bool) override {}
-  void ShowDeviceEvent(std::uint8_t, std::uint8_t) override {}
-  void ShowProblem(session::Problem) override {}
-
   std::function<void()> afterWrite_;
   session::InlineExecutor executor_;
-  session::SessionController controller_{executor_, *this};
+  // The agent keeps no widgets: its status and notices come from the outcomes above.
+  session::QuietView view_;
+  session::SessionController controller_{executor_, view_};
 };
 
 }  // namespace

@@ -36,20 +36,6 @@ struct MouseChoice {
   device::HidBackend* backend = nullptr;  // a test's mouse, when not virtual
 };
 
-// What the session tells a command: only the problems matter, the rest goes to standard output as the commands say.
-class CommandView final : public session::SessionView {
- public:
-  void ShowStatus(session::Status, bool, bool) override {}
-  void ShowFirmware(std::optional<std::uint16_t>) override {}
-  void SetEditable(bool) override {}
-  void LoadSettings() override {}
-  void StorePages() override {}
-  void SetApplyEnabled(bool) override {}
-  void ShowDeviceEvent(std::uint8_t, std::uint8_t) override {}
-  void ShowProblem(session::Problem problem) override { problems.push_back(problem); }
-  std::vector<session::Problem> problems;
-};
-
 // One command's use of the mouse: the chosen mouse installed as the device layer's backend for its lifetime, the
 // cross-process lock, and the mouse session run inline. Returns the device layer to its program-start state when
 // destroyed.
@@ -95,7 +81,7 @@ class MouseSession {
   std::unique_ptr<device::ProcessLock> lock_;
   std::unique_ptr<device::FileWriteCounter> writeCounter_;
   session::InlineExecutor executor_;
-  CommandView view_;
+  session::QuietView view_;
   session::SessionController controller_{executor_, view_};
   std::ostream& err_;
   std::string virtualFile_;

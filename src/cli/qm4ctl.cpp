@@ -28,6 +28,7 @@
 #include "build_config.h"
 #include "cli/completion.h"
 #include "cli/doctor.h"
+#include "cli/file_descriptor.h"
 #include "cli/library_commands.h"
 #include "cli/mouse_session.h"
 #include "cli/printable.h"
@@ -117,27 +118,6 @@ void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig&
 }
 
 namespace {
-
-// Closes a descriptor when the scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and says whether the close succeeded (a delayed write error shows up here).
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 std::string ErrnoText() {
   return std::strerror(errno);

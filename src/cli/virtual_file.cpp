@@ -10,26 +10,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/file_descriptor.h"
 #include "cli/printable.h"
 
 namespace qm4::cli {
 
 namespace {
-
-// Closes a descriptor when the scope ends.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string Named(const std::string& path) {
   return "the virtual mouse's file " + Printable(path);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "config/mouse_config.h"
 #include "device/hotplug.h"
@@ -53,6 +54,21 @@ class SessionView {
   virtual void ShowProblem(Problem problem) = 0;
   // A write the mouse accepted and holds, with the settings it carried.
   virtual void WriteHeld(const MouseConfig& written) { static_cast<void>(written); }
+};
+
+// A view that shows nothing: for a front end that reports what the session found through its last outcomes
+// (qm4ctl, the agent). It keeps the problems it was told of.
+class QuietView : public SessionView {
+ public:
+  void ShowStatus(Status, bool, bool) override {}
+  void ShowFirmware(std::optional<std::uint16_t>) override {}
+  void SetEditable(bool) override {}
+  void LoadSettings() override {}
+  void StorePages() override {}
+  void SetApplyEnabled(bool) override {}
+  void ShowDeviceEvent(std::uint8_t, std::uint8_t) override {}
+  void ShowProblem(Problem problem) override { problems.push_back(problem); }
+  std::vector<Problem> problems;
 };
 
 // The session controller. Every method runs on the session's thread (the user-interface thread in the window);
