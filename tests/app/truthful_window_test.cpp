@@ -221,9 +221,11 @@ TEST_F(TruthfulWindowTest, TheMousesOwnButtonDuringAReadOrAWriteIsShown) {
       mouse.PressCpiButton();
     }
   };
+  const int readsBefore = SentCommands(device::kCmdReadBlock);
   Find<QPushButton>("1043")->click();
   // The event may come while the write runs or just after it: either way the block is read back.
-  ASSERT_TRUE(WaitUntil([this] { return SentCommands(device::kCmdReadBlock) >= 2 && window->Idle(); }));
+  ASSERT_TRUE(
+      WaitUntil([this, readsBefore] { return SentCommands(device::kCmdReadBlock) > readsBefore && window->Idle(); }));
   EXPECT_EQ(g_appliedConfig, Decoded(mouse.StoredBlock()));
   EXPECT_EQ(g_config.activeCpiLevel, g_appliedConfig.activeCpiLevel);
   EXPECT_FALSE(ApplyOn());
