@@ -59,7 +59,7 @@ void FileWriteCounter::Bump() {
     for (std::size_t i = 0; i < bytes.size(); ++i)
       bytes[i] = static_cast<unsigned char>(next >> (8 * i));
     // A short write leaves a file of another size, which reads as unknown: every program then reads before writing.
-    static_cast<void>(pwrite(fd, bytes.data(), bytes.size(), 0));
+    [[maybe_unused]] const ssize_t written = pwrite(fd, bytes.data(), bytes.size(), 0);
   }
   close(fd);
 }
