@@ -114,6 +114,14 @@ std::string Words(const std::vector<std::string>& words, bool escapeSpaces) {
   return text;
 }
 
+// The keys as one case pattern of bash and zsh: "a|b|c".
+std::string CasePattern(const std::vector<std::string>& keys) {
+  std::string pattern;
+  for (const std::string& key : keys)
+    pattern += (pattern.empty() ? "" : "|") + key;
+  return pattern;
+}
+
 std::string KindName(ValueKind kind) {
   switch (kind) {
     case ValueKind::file:
@@ -197,6 +205,16 @@ std::vector<std::string> ValueOptionEntries(const CommandEntry& command) {
     entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+// The word lists bash and zsh complete from, as shell arrays; escapeSpaces as for Words, for the function words.
+void WriteWordArrays(std::ostream& out, const Data& data, bool escapeSpaces) {
+  out << "_qm4ctl_keys=(" << Words(data.keys, false) << ")\n";
+  out << "_qm4ctl_function_keys=(" << Words(data.functionKeys, false) << ")\n";
+  out << "_qm4ctl_functions=(" << Words(data.functionWords.functions, escapeSpaces) << ")\n";
+  out << "_qm4ctl_function_prefixes=(" << Words(data.functionWords.valuePrefixes, escapeSpaces) << ")\n";
+  out << "_qm4ctl_modifiers=(" << Words(data.functionWords.modifiers, escapeSpaces) << ")\n";
+  out << "_qm4ctl_key_names=(" << Words(data.functionWords.keys, escapeSpaces) << ")\n";
 }
 
 // ---- bash
@@ -363,19 +381,10 @@ void WriteBash(const Data& data, std::ostream& out) {
     out << "    '" << command.path << "') kinds=(" << Words(PositionalWords(command), false) << ") ;;\n";
   out << "    *) kinds=() ;;\n  esac\n}\n\n";
   out << "_qm4ctl_values() {\n  case $1 in\n";
-  for (const auto& [values, keys] : data.valueGroups) {
-    std::string pattern;
-    for (const std::string& key : keys)
-      pattern += (pattern.empty() ? "" : "|") + key;
-    out << "    " << pattern << ")\n      values=(" << Words(values, true) << ") ;;\n";
-  }
+  for (const auto& [values, keys] : data.valueGroups)
+    out << "    " << CasePattern(keys) << ")\n      values=(" << Words(values, true) << ") ;;\n";
   out << "  esac\n}\n\n";
-  out << "_qm4ctl_keys=(" << Words(data.keys, false) << ")\n";
-  out << "_qm4ctl_function_keys=(" << Words(data.functionKeys, false) << ")\n";
-  out << "_qm4ctl_functions=(" << Words(data.functionWords.functions, true) << ")\n";
-  out << "_qm4ctl_function_prefixes=(" << Words(data.functionWords.valuePrefixes, true) << ")\n";
-  out << "_qm4ctl_modifiers=(" << Words(data.functionWords.modifiers, true) << ")\n";
-  out << "_qm4ctl_key_names=(" << Words(data.functionWords.keys, true) << ")\n";
+  WriteWordArrays(out, data, true);
   out << kBashEngine;
 }
 
@@ -505,23 +514,14 @@ void WriteZsh(const Data& data, std::ostream& out) {
     valueOptions.emplace_back(pattern, Words(entries, false));
     kinds.emplace_back(pattern, Words(PositionalWords(command), false));
   }
-  for (const auto& [list, keys] : data.valueGroups) {
-    std::string pattern;
-    for (const std::string& key : keys)
-      pattern += (pattern.empty() ? "" : "|") + key;
-    values.emplace_back("(" + pattern + ")", Words(list, false));
-  }
+  for (const auto& [list, keys] : data.valueGroups)
+    values.emplace_back("(" + CasePattern(keys) + ")", Words(list, false));
   WriteCaseFunction(out, "_qm4ctl_subcommands", "subs", subs);
   WriteCaseFunction(out, "_qm4ctl_options", "opts", opts);
   WriteCaseFunction(out, "_qm4ctl_value_options", "value_options", valueOptions);
   WriteCaseFunction(out, "_qm4ctl_positionals", "kinds", kinds);
   WriteCaseFunction(out, "_qm4ctl_values", "values", values);
-  out << "_qm4ctl_keys=(" << Words(data.keys, false) << ")\n";
-  out << "_qm4ctl_function_keys=(" << Words(data.functionKeys, false) << ")\n";
-  out << "_qm4ctl_functions=(" << Words(data.functionWords.functions, false) << ")\n";
-  out << "_qm4ctl_function_prefixes=(" << Words(data.functionWords.valuePrefixes, false) << ")\n";
-  out << "_qm4ctl_modifiers=(" << Words(data.functionWords.modifiers, false) << ")\n";
-  out << "_qm4ctl_key_names=(" << Words(data.functionWords.keys, false) << ")\n";
+  WriteWordArrays(out, data, false);
   out << kZshEngine;
 }
 
