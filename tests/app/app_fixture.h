@@ -19,6 +19,7 @@
 #include "device/transport.h"
 #include "support/recording_sleeper.h"
 #include "support/reset.h"
+#include "support/sent_commands.h"
 #include "ui/pages/advanced_sensor_page.h"
 #include "ui/pages/basic_page.h"
 #include "ui/pages/button_mapping_page.h"
@@ -157,15 +158,7 @@ class AppTest : public ::testing::Test {
   }
 
   // Counts the frames that carried a given command byte (byte 1 of a sent feature report).
-  int SentCommands(std::uint8_t command) const {
-    int count = 0;
-    for (const auto& frame : mouse.Frames()) {
-      if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 1 &&
-          frame.bytes[1] == command)
-        ++count;
-    }
-    return count;
-  }
+  int SentCommands(std::uint8_t command) const { return qm4::testing::SentCommands(mouse, command); }
 
   device::VirtualMouse mouse;
   RecordingSleeper sleeper;

@@ -18,6 +18,7 @@
 #include "session/session_controller.h"
 #include "support/recording_sleeper.h"
 #include "support/reset.h"
+#include "support/sent_commands.h"
 
 namespace qm4::testing {
 
@@ -148,15 +149,7 @@ class SessionTest : public ::testing::Test {
     session->Start(true);
     executor.Settle();
   }
-  int Sent(std::uint8_t command) const {
-    int count = 0;
-    for (const auto& frame : mouse.Frames()) {
-      if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 1 &&
-          frame.bytes[1] == command)
-        ++count;
-    }
-    return count;
-  }
+  int Sent(std::uint8_t command) const { return qm4::testing::SentCommands(mouse, command); }
   // An arrival or removal notice for one of the mouse's nodes.
   void Notice(device::DeviceNotice::Kind kind) {
     char path[96];
