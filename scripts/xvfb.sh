@@ -3,26 +3,24 @@
 # says so, and ended by its process ID. Safe under set -e.
 #
 #   qm4_start_xvfb [XVFB OPTION...]   starts an Xvfb, waits until it accepts clients and exports DISPLAY; sets
-#                                     qm4_xvfb_pid. Returns 1, with Xvfb's output, if it does not come up in 10 s.
+#                                     qm4_xvfb_pid. Returns 1, with Xvfb's output, if it does not come up in 30 s.
 #   qm4_stop_xvfb                     ends the Xvfb that qm4_start_xvfb started, if any, and waits for it.
 
 qm4_xvfb_pid=""
 qm4_xvfb_dir=""
 
 qm4_start_xvfb() {
-  local fd number="" tries
+  local to_xvfb from_xvfb number=""
   qm4_xvfb_dir=$(mktemp -d)
   mkfifo "$qm4_xvfb_dir/displayfd"
-  # Opened for reading and writing, so that neither end waits for the other.
-  exec {fd}<>"$qm4_xvfb_dir/displayfd"
-  Xvfb -displayfd "$fd" -nolisten tcp "$@" >"$qm4_xvfb_dir/log" 2>&1 &
+  # Xvfb holds the only writing end: it writes the display's number once it accepts clients and then closes it, and
+  # if it dies first, the read below ends at once.
+  exec {to_xvfb}<>"$qm4_xvfb_dir/displayfd" {from_xvfb}<"$qm4_xvfb_dir/displayfd"
+  Xvfb -displayfd "$to_xvfb" -nolisten tcp "$@" >"$qm4_xvfb_dir/log" 2>&1 {from_xvfb}<&- &
   qm4_xvfb_pid=$!
-  # Xvfb writes the display's number once it accepts clients.
-  for ((tries = 0; tries < 10; tries++)); do
-    read -r -t 1 number <&"$fd" && break
-    kill -0 "$qm4_xvfb_pid" 2>/dev/null || break
-  done
-  exec {fd}>&-
+  exec {to_xvfb}>&-
+  read -r -t 30 number <&"$from_xvfb" || number=""
+  exec {from_xvfb}<&-
   if [ -z "$number" ]; then
     echo "Xvfb did not start:" >&2
     cat "$qm4_xvfb_dir/log" >&2
