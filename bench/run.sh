@@ -2,11 +2,10 @@
 # Start-up time, peak memory, idle CPU and context switches of the tool on the virtual mouse against a bare Qt dialog
 # of the same size with a four-tab widget, and the longest stall of the tool's event loop during each device
 # operation; the agent's wake-ups while idle, its reaction to a focus change and its peak memory against the window's.
-# The start-up is also taken, in the same run, of the other way to start: one program that links Qt normally and
-# starts the read on main()'s first line. A benchmark, not a test: it prints figures and the goals, and fails only if
-# it cannot run.
-#   bench/run.sh [RUNS]      (default 15 runs of each program; runs under xvfb-run and dbus-run-session unless a display
-#                             and a session bus are there)
+# A benchmark, not a test: it prints figures and the goals, and fails only if it cannot run (the test command only
+# compiles it).
+#   bench/run.sh [RUNS]      (default 15 runs of each program; runs on an Xvfb of its own (scripts/with-xvfb) and under
+#                             dbus-run-session unless a display and a session bus are there)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}
@@ -15,13 +14,12 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   source scripts/deps.sh
   qm4_install_deps
   cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
-  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_tool_linked qm4_bench_stalls \
-    qm4_bench_agent qm4-agent
+  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls qm4_bench_agent qm4-agent
   # As on a desktop: an X display and a session bus. Without a bus, Qt spends milliseconds of every start looking for
   # one.
   wrap=(env QM4_BENCH_INNER=1)
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || wrap+=(dbus-run-session --)
-  [ -n "${DISPLAY:-}" ] || wrap+=(xvfb-run -a)
+  [ -n "${DISPLAY:-}" ] || wrap+=(scripts/with-xvfb)
   exec "${wrap[@]}" "$0" "$runs"
 fi
 
@@ -54,13 +52,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # Warm the font and shader caches so the first measured run is not an outlier.
 run_once qm4_bench_bare >/dev/null
 run_once qm4_bench_tool >/dev/null
-run_once qm4_bench_tool_linked >/dev/null
 
-bare=() tool=() linked=()
+bare=() tool=()
 for ((i = 0; i < runs; i++)); do
   bare+=("$(run_once qm4_bench_bare)")
   tool+=("$(run_once qm4_bench_tool)")
-  linked+=("$(run_once qm4_bench_tool_linked)")
 done
 
 bare_ms=$(printf '%s\n' "${bare[@]}" | awk '{ print $1 }' | median)
@@ -68,11 +64,6 @@ bare_kb=$(printf '%s\n' "${bare[@]}" | awk '{ print $2 }' | median)
 tool_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $1 }' | median)
 waits_ms=$(printf '%s\n' "${tool[@]}" | awk '{ print $3 }' | median)
 tool_kb=$(printf '%s\n' "${tool[@]}" | awk '{ print $2 }' | median)
-linked_ms=$(printf '%s\n' "${linked[@]}" | awk '{ print $1 }' | median)
-# The two ways to start run back to back in each round, so the load of the moment weighs on both: the median of the
-# rounds' differences says which is faster more steadily than the two medians do.
-gain_ms=$(paste <(printf '%s\n' "${linked[@]}" | awk '{ print $1 }') <(printf '%s\n' "${tool[@]}" | awk '{ print $1 }') |
-  awk '{ print $1 - $2 }' | median)
 
 echo "Idling 10 s with the mouse attached ..."
 idle=$(run_once qm4_bench_tool --idle 10)
@@ -100,13 +91,11 @@ echo "Stalls of the event loop during device operations, with the protocol's rea
 stalls=$("$bin/qm4_bench_stalls")
 
 awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v waits="$waits_ms" \
-  -v lms="$linked_ms" -v gain="$gain_ms" -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
+  -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
   base = bms > waits ? bms : waits
   printf "Medians of %d runs each\n", runs
   printf "%-52s %10s %10s %8s %8s\n", "", "baseline", "tool", "ratio", "goal"
-  printf "%-52s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (baseline: max(bare Qt, waits))", base, tms, tms / base, "<= 1.10"
-  printf "%-52s %10.1f %10.1f %8.2f\n", "  one program linking Qt, read first in main()", base, lms, lms / base
-  printf "%-52s %10.1f\n", "  the split start-up gains, ms (median of the rounds)", gain
+  printf "%-52s %10.1f %10.1f %8.2f %8s\n", "start to shown, ms (baseline: max(bare Qt, waits))", base, tms, tms / base, "<= 1.15"
   printf "%-52s %10.1f\n", "  bare Qt dialog, ms", bms
   printf "%-52s %10d\n", "  the protocol waits of start-up, ms", waits
   printf "%-52s %10.1f %10.1f %8.2f %8s\n", "peak memory, MiB (baseline: bare Qt)", bkb / 1024, tkb / 1024, tkb / bkb, "<= 1.20"

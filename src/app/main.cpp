@@ -1,15 +1,91 @@
-// qm4-config: the tool on the real mouse. The program opens the mouse and starts reading it, then loads the window
-// module from its absolute path (QM4_WINDOW_MODULE_PATH), whose Qt libraries take about as long to load as the mouse
-// takes to answer. The module must come from the program's build.
+// qm4-config: the tool on the real mouse. A plain start, as the desktop entry makes it, starts reading the mouse on the
+// first line of main() and builds the window meanwhile. A command line is judged first, before Qt's platform starts:
+// --help, --version and a wrong option answer without a display and without touching the mouse.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "app/device_channel.h"
-#include "app/window_module.h"
-#include "build_identity.h"
+#include "app/updater_app.h"
+#include "build_config.h"
 #include "device/backends/hidapi_backend.h"
+#include "device/hotplug.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
 #include "device/write_counter.h"
+
+namespace {
+
+// Qt's own command-line options, which the application object takes: the name of each and whether it takes a value.
+// They are accepted when the command line is judged and left for Qt.
+struct QtOption {
+  const char* name;
+  bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"qwindowicon", true},
+    {"qwindowtitle", true},
+    {"session", true},
+    {"display", true},
+    {"geometry", true},
+    {"name", true},
+    {"title", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"qmljsdebugger", true},
+    {"reverse", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+};
+
+// The tool's own options are --help and --version. Words after one dash stay whole, so that Qt's options such as
+// -reverse are never read as -r -e -v.
+void DescribeOptions(QCommandLineParser& parser) {
+  parser.setApplicationDescription(QStringLiteral("Configures the Tarnwell QM4 gaming mouse."));
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
+                                      QStringLiteral("Displays help on the command-line options.")));
+  parser.addVersionOption();
+  for (const QtOption& qt : kQtOptions) {
+    QCommandLineOption option(QString::fromLatin1(qt.name));
+    if (qt.takesValue) option.setValueName(QStringLiteral("value"));
+    option.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(option);
+  }
+}
+
+// Judges the command line with an application object that needs no platform. Answers --help and --version (and ends
+// the process); returns false, having said what is wrong, when an option is unknown or an argument is left over.
+bool ArgumentsAccepted(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("qm4-config"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
+  const QCoreApplication probe(argc, argv);
+  QCommandLineParser parser;
+  DescribeOptions(parser);
+  if (!parser.parse(QCoreApplication::arguments())) {
+    std::fprintf(stderr, "qm4-config: %s\n", qPrintable(parser.errorText()));
+    return false;
+  }
+  if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
+  if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+  if (!parser.positionalArguments().isEmpty()) {
+    std::fprintf(stderr, "qm4-config: unexpected argument '%s'\n", qPrintable(parser.positionalArguments().first()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::unique_ptr<qm4::device::HidBackend> backend = qm4::device::MakeHidapiBackend();
@@ -20,19 +96,16 @@ int main(int argc, char** argv) {
   qm4::device::FileWriteCounter writeCounter(qm4::device::WriteCounterPath());
   qm4::device::SetWriteCounter(&writeCounter);
 
-  qm4::app::WindowLaunch launch;
-  launch.argc = argc;
-  launch.argv = argv;
-  // A plain start, as the desktop entry makes it, reads the mouse at once. Arguments are judged first: --help and
-  // --version answer without touching the mouse, and a wrong one ends the run before it is read.
-  if (argc <= 1) {
-    launch.channel = qm4::app::StartDeviceChannel("qm4-config");
-    if (!launch.channel) return 1;
+  int result = 1;
+  // With arguments, the mouse is read only once they have passed.
+  std::unique_ptr<qm4::app::DeviceChannel> channel;
+  if (argc <= 1 || ArgumentsAccepted(argc, argv)) channel = qm4::app::StartDeviceChannel("qm4-config");
+  if (channel) {
+    qm4::app::CUpdaterApp app(argc, argv);
+    const std::unique_ptr<qm4::device::HotplugSource> udev = qm4::device::MakeUdevHotplugSource();
+    result = app.Run(udev.get(), std::move(channel));
   }
-  const int result = qm4::app::RunWindowModule(QM4_WINDOW_MODULE_PATH, QM4_BUILD_IDENTITY, launch);
-  // A channel that never reached the window stops its threads here. The configuration handle stays open for the
-  // whole run; close it while its backend still exists.
-  launch.channel.reset();
+  // The configuration handle stays open for the whole run; close it while its backend still exists.
   qm4::device::g_deviceHandle.reset();
   qm4::device::SetWriteCounter(nullptr);
   return result;

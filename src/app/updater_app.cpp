@@ -2,6 +2,7 @@
 #include "app/updater_app.h"
 
 #include "app/main_window.h"
+#include "build_config.h"
 
 namespace qm4::app {
 
@@ -13,6 +14,7 @@ constexpr int kStartUpShowCapMs = 1500;
 
 CUpdaterApp::CUpdaterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("qm4-config"));
+  setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
   setDesktopFileName(QStringLiteral("qm4-config"));
   setWindowIcon(ApplicationIcon());
 }

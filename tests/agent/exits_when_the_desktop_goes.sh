@@ -4,20 +4,17 @@
 #   exits_when_the_desktop_goes.sh QM4_AGENT
 set -euo pipefail
 agent=$1
-command -v Xvfb >/dev/null || { echo "no Xvfb: skipped"; exit 0; }
+command -v Xvfb >/dev/null || { echo "SKIPPED: Xvfb is not installed (Debian package xvfb)"; exit 77; }
+source "$(dirname "$0")/../../scripts/xvfb.sh"
 dir=$(mktemp -d)
+chmod 700 "$dir"
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$dir"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; qm4_stop_xvfb; rm -rf "$dir"' EXIT
 export XDG_RUNTIME_DIR=$dir XDG_CONFIG_HOME=$dir
 
 start_display() {
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  pids+=("$xvfb")
-  read -r -t 10 number <&"$fd"
-  exec {fd}>&-
-  export DISPLAY=:$number
+  qm4_start_xvfb
+  xvfb=$qm4_xvfb_pid
 }
 start_bus() {
   dbus-daemon --session --fork --print-address=3 --print-pid=4 3>"$dir/address" 4>"$dir/pid"
@@ -55,6 +52,7 @@ start_bus
 start_agent
 kill "$xvfb"
 expect_exit "the display went away" 1
+qm4_stop_xvfb
 
 start_display
 start_agent

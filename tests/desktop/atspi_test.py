@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The demo as a screen reader meets it: through the AT-SPI bus, from another process.
 
-Run as `xvfb-run -a dbus-run-session atspi_test.py DEMO_PROGRAM`: the session bus starts the accessibility bus on
+Run as `scripts/with-xvfb dbus-run-session atspi_test.py DEMO_PROGRAM`: the session bus starts the accessibility bus on
 demand (at-spi2-core), the demo registers on it (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), and this process walks the tree,
 presses controls through their actions and listens for events, as a screen reader does. Exits 77 (skipped) when the
 Python bindings are not installed.
