@@ -633,8 +633,7 @@ TEST_F(Qm4ctlLibraryTest, ABrokenProfileIsListedWithItsReasonAndNeverWritten) {
   RunSteps({
       {{"profile", "list"},
        0,
-       "Cut       broken: broken JSON at line 2, column 1: syntax error while parsing object key - unexpected end of "
-       "input; expected string literal\n"
+       "Cut       broken: broken JSON at line 2, column 1: the text ends before the JSON value is complete\n"
        "Good\n"
        "Late      broken: buttons.back.filter: 26 is out of range; expected a whole number from 0 to 25 or a raw code "
        "from 0x00 to 0xFF\n"
