@@ -139,20 +139,19 @@ class Offer {
 // them, else both sides of every setting another one depends on; then the assignments typed before, each applied
 // on its own where `set` would take it.
 std::vector<MouseConfig> MouseStates(const Walked& walked) {
-  std::vector<MouseConfig> states;
-  if (walked.virtualMouse) {
-    ConfigBlock block = device::VirtualMouse::FactoryBlock();
-    if (!walked.virtualFile.empty()) {
-      const VirtualFileResult read = ReadVirtualFile(walked.virtualFile);
-      if (const ConfigBlock* stored = std::get_if<ConfigBlock>(&read)) block = *stored;
-    }
-    MouseConfig config{};
-    DecodeConfigFrom(block, config);
+  ConfigBlock block = device::VirtualMouse::FactoryBlock();
+  if (walked.virtualMouse && !walked.virtualFile.empty()) {
+    const VirtualFileResult read = ReadVirtualFile(walked.virtualFile);
+    if (const ConfigBlock* stored = std::get_if<ConfigBlock>(&read)) block = *stored;
+  }
+  MouseConfig config{};
+  DecodeConfigFrom(block, config);
+  std::vector<MouseConfig> states = {config};
+  if (!walked.virtualMouse) {
+    // The factory settings on both sides of glass mode, the one setting another one's values depend on.
+    states.front().glassMode = 0;
     states.push_back(config);
-  } else {
-    MouseConfig glass{};
-    glass.glassMode = 1;
-    states = {MouseConfig{}, glass};
+    states.back().glassMode = 1;
   }
   for (const std::string& text : walked.values) {
     const std::optional<ProfileAssignment> assignment = ParseProfileAssignment(text);

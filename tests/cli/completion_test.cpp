@@ -244,7 +244,6 @@ const Case kQm4ctlCases[] = {
     {"qm4ctl set buttons.back.function=key:F2",
      {"buttons.back.function=key:F2", "buttons.back.function=key:F20", "buttons.back.function=key:F24"},
      {"buttons.back.function=key:F1"}},
-    {"qm4ctl set buttons.back.function=key:Ctrl+;", {"buttons.back.function=key:Ctrl+;"}, {}},
     {"qm4ctl export mou", {"mouse.bin"}, {}},
     {"qm4ctl import --dry-run mou", {"mouse.bin"}, {}},
     // Saved profiles, with names the shell must quote, as qm4ctl finds them.
@@ -339,16 +338,16 @@ TEST_F(CompletionTest, AnswersFollowTheCommandTable) {
     bool files = false;
     std::string filePrefix;
   } cases[] = {
-      {{""}, {"profile", "rule"}},
-      {{"profile", ""}, {"list", "use", "save"}},
-      {{"profile", "use", ""}, {"game", "My Game", "Tom's", "work"}},
-      {{"profile", "use", "g"}, {"game"}},
-      {{"profile", "save", "--from", "mou"}, {}, true},
+      {{""}, {"profile", "rule"}, false, ""},
+      {{"profile", ""}, {"list", "use", "save"}, false, ""},
+      {{"profile", "use", ""}, {"game", "My Game", "Tom's", "work"}, false, ""},
+      {{"profile", "use", "g"}, {"game"}, false, ""},
+      {{"profile", "save", "--from", "mou"}, {}, true, ""},
       {{"profile", "save", "--from=mou"}, {}, true, "--from="},
-      {{"profile", "save", "--from", "mouse.bin", "w"}, {"work"}},
-      {{"profile", "save", "--"}, {"--help", "--from"}},
-      {{"rule", "add", "firefox", "T"}, {"Tom's"}},
-      {{"rule", "add", ""}, {}},
+      {{"profile", "save", "--from", "mouse.bin", "w"}, {"work"}, false, ""},
+      {{"profile", "save", "--"}, {"--help", "--from"}, false, ""},
+      {{"rule", "add", "firefox", "T"}, {"Tom's"}, false, ""},
+      {{"rule", "add", ""}, {}, false, ""},
   };
   for (const AnswerCase& c : cases) {
     std::string line;

@@ -75,7 +75,8 @@ TEST(FocusRulesCodec, RefusesBrokenAndHostileFilesWhole) {
       {"{" + head + R"(, "rules": [{"app": "Firefox", "profile": "A"}, {"app": "firefox", "profile": "B"}]})",
        "rules.2.app: \"firefox\" has a rule already (rules.1)"},
       {"{" + head + R"(, "default": "A", "default": "B"})", "default: given more than once"},
-      {std::string(100000, '['), "broken JSON"},
+      {std::string(60000, '['), "nested more than 16 levels deep"},
+      {std::string(100000, ' '), "100000 bytes, more than a rules file may hold (65536 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 200));
@@ -107,7 +108,7 @@ TEST(BoundedReader, RefusesHostileTextsInProfilesAndRulesAlike) {
       {"a second value after white space", [](const std::string& v) { return v + " \t 7"; }, "more text after"},
       {"a number beyond a double", [](const std::string& v) { return v.substr(0, v.size() - 1) + ", \"x\": 1e400}"; },
        "is beyond the range of numbers"},
-      {"deep nesting", [](const std::string&) { return std::string(40000, '[') + std::string(40000, ']'); },
+      {"deep nesting", [](const std::string&) { return std::string(30000, '[') + std::string(30000, ']'); },
        "nested more than 16 levels deep"},
       {"thousands of keys",
        [](const std::string& v) {
