@@ -191,11 +191,13 @@ void CompleteSetting(const std::string& typed, const Walked& walked, CompletionA
       head.append(modifier).append("+");
       rest.remove_prefix(plus + 1);
     }
+    const std::string typedHead = key + head;
     for (const std::string& modifier : words.modifiers) {
-      if (head.find(modifier + "+") == std::string::npos) offer(key + head + modifier + "+");
+      const std::string next = modifier + "+";
+      if (head.find(next) == std::string::npos) offer(typedHead + next);
     }
     for (const std::string& name : words.keys)
-      offer(key + head + name);
+      offer(typedHead + name);
     return;
   }
   const std::vector<MouseConfig> states = MouseStates(walked);
