@@ -39,7 +39,7 @@ TEST(JsonReader, RefusesInItsOwnWordsWithLineAndColumn) {
       {"trailing data", "{\"a\": 1}\n{\"b\": [1,,", "",
        "broken JSON at line 2, column 1: more text after the end of the JSON value"},
       {"trailing word", "[1] x", "", "broken JSON at line 1, column 5: more text after the end of the JSON value"},
-      {"NUL after the value", std::string("{\"a\": 1}\0{\"garbage\": [1,,", 26), "",
+      {"NUL after the value", std::string("{\"a\": 1}\0{\"garbage\": [1,,", 25), "",
        "broken JSON at line 1, column 9: a NUL byte, which JSON text never holds"},
       {"NUL inside a string", std::string("[\"a\0b\"]", 7), "", "broken JSON at line 1, column 4: a NUL byte"},
       {"missing comma", "{\"a\": 1\n \"b\": 2}", "",
@@ -75,7 +75,8 @@ TEST(JsonReader, RefusesInItsOwnWordsWithLineAndColumn) {
 
 // A long list of small objects is read in linear time (the callback parser took most of a second at -O2 here).
 TEST(JsonReader, ReadsALongListOfObjectsQuickly) {
-  const JsonLimits limits{.maxBytes = 64 * 1024, .maxDepth = 16, .maxObjectKeys = 64, .what = "a rules file"};
+  const JsonLimits limits{
+      .maxBytes = std::size_t{64} * 1024, .maxDepth = 16, .maxObjectKeys = 64, .what = "a rules file"};
   std::string text = "{\"rules\":[";
   while (text.size() + 7 <= limits.maxBytes)
     text += "{},";
