@@ -6,13 +6,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <exception>
 #include <string>
 #include <utility>
 
 #include "config/profile.h"
+#include "session/files.h"
 
 namespace qm4::app {
 
@@ -111,10 +111,11 @@ void ExportProfileFile(QWidget* parent, const MouseConfig& config) {
   if (path.isEmpty()) return;
   const std::string text = ExportProfile(config);
   // Written whole or not at all: an existing profile is never left half overwritten.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit()) {
-    Tell(parent, QStringLiteral("The profile could not be saved to %1: %2").arg(path, file.errorString()));
+  if (const std::optional<std::string> problem =
+          session::WriteOutputFile(QFile::encodeName(path).toStdString(), text)) {
+    const std::size_t colon = problem->find(": ");
+    const std::string why = colon == std::string::npos ? *problem : problem->substr(colon + 2);
+    Tell(parent, QStringLiteral("The profile could not be saved to %1: %2").arg(path, QString::fromStdString(why)));
   }
 }
 

@@ -1,9 +1,13 @@
-// Shell completion scripts for qm4ctl (bash, zsh, fish), generated from the program's own CLI11 command table and the
-// profile codec's tables of keys, values, button functions and key names.
+// Shell completion answered by qm4ctl itself: the hidden `qm4ctl __complete WORD...` command walks qm4ctl's own
+// command table and the profile codec's tables, so the bash, zsh and fish scripts (src/cli/completions/) only ask it
+// and quote its answers.
 #pragma once
 
 #include <iosfwd>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace CLI {
 class App;
@@ -11,16 +15,32 @@ class App;
 
 namespace qm4::cli {
 
-// The hidden first argument that makes qm4ctl print a completion script instead of running a command: the build runs
-// `qm4ctl --completion-script=SHELL` to write the installed scripts.
-inline constexpr std::string_view kCompletionScriptOption = "--completion-script=";
+// The hidden first argument the completion scripts call qm4ctl with; the words of the command line after "qm4ctl"
+// follow, unquoted, the last one being the word under the cursor (empty after a space).
+inline constexpr std::string_view kCompleteCommand = "__complete";
 
-// Writes the completion script for shell ("bash", "zsh" or "fish") of the command table app to out; false for a
-// shell it does not know.
-//
-// What a positional or an option's value completes to follows from its name: "KEY=VALUE" takes setting keys and then
-// their values, "FILE" file names, "PROFILE" (or "NAME" under the profile command) the names of the profiles in
-// $XDG_CONFIG_HOME/qm4-config/profiles, read when completing.
-bool WriteCompletionScript(const CLI::App& app, std::string_view shell, std::ostream& out);
+// What the word under the cursor may become.
+struct CompletionAnswer {
+  std::vector<std::string> words;  // whole words, unquoted, in the table's order
+  bool files = false;              // the shell's own file names fit too
+  std::string filePrefix;          // the part of the word before a file name, such as "--virtual="
+};
+
+// The candidates for the last of words, from the command table app. What a positional or an option's value completes
+// to follows from its name: "KEY=VALUE" setting keys and then their values, "FILE" file names, "PROFILE" (or "NAME"
+// under the profile command) the saved profiles (session::ProfileLibrary), "APP" the application names of
+// ApplicationCandidates. A setting's values are those `set` accepts in the mouse's state where completion knows it:
+// on `--virtual` (with =FILE, the file's stored bytes) plus the assignments typed before; on the real mouse, the
+// values of every state the assignments typed before leave open, since a key press never talks to the mouse (a read
+// takes the mouse's lock and over 100 ms of protocol waits).
+CompletionAnswer Complete(const CLI::App& app, std::span<const std::string> words);
+
+// The candidates for an application name: none yet. Where the application picker lists the desktop's applications
+// and the agent's recent ones, they join the answer here (`rule add <TAB>`, `rule remove <TAB>`).
+std::vector<std::string> ApplicationCandidates(std::string_view typed);
+
+// Writes the answer as the scripts read it: a first line "words", or "files PREFIX" when file names fit too, then
+// one candidate per line.
+void WriteCompletionAnswer(const CompletionAnswer& answer, std::ostream& out);
 
 }  // namespace qm4::cli

@@ -28,6 +28,8 @@
 
 #include "cli/qm4ctl.h"
 #include "device/device_ids.h"
+#include "device/lock_holder.h"
+#include "session/files.h"
 
 namespace qm4::cli {
 
@@ -44,20 +46,7 @@ using Udev = std::unique_ptr<udev, UdevFree>;
 using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevFree>;
 using UdevDevice = std::unique_ptr<udev_device, UdevFree>;
 
-// A descriptor closed on scope exit.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using session::Fd;
 
 std::string Hex4(unsigned value, bool upper) {
   char text[8];
@@ -269,18 +258,6 @@ void CheckSession(const DoctorPlaces& places, std::ostream& out) {
   }
 }
 
-// "NAME (pid N)" from PROC/PID/comm, or "pid N".
-std::string HolderName(const std::string& proc, const std::string& pid) {
-  std::string path = proc;
-  path.append("/").append(pid).append("/comm");
-  std::ifstream commFile(path);
-  std::string name;
-  std::getline(commFile, name);
-  std::string text = "pid " + pid;
-  if (!name.empty()) name.append(" (").append(text).append(")");
-  return name.empty() ? text : name;
-}
-
 }  // namespace
 
 std::string DescribeAccess(const std::string& path) {
@@ -291,21 +268,10 @@ std::string DescribeAccess(const std::string& path) {
 }
 
 std::string LockHolder(const std::string& proc, dev_t device, ino_t inode) {
-  char wanted[64];
-  std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(device), minor(device),
-                static_cast<unsigned long long>(inode));
-  std::ifstream locks(proc + "/locks");
-  for (std::string line; std::getline(locks, line);) {
-    // "1: FLOCK  ADVISORY  WRITE 1234 00:05:678 0 EOF"; a waiter's line has "->" after the number.
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, pid, file;
-    fields >> number >> kind;
-    if (kind == "->") continue;
-    fields >> mode >> access >> pid >> file;
-    if (kind != "FLOCK" || file != wanted) continue;
-    return HolderName(proc, pid);
-  }
-  return {};
+  const std::optional<device::LockHolder> holder = device::FindFlockHolder(proc, device, inode);
+  if (!holder) return {};
+  const std::string pid = "pid " + std::to_string(holder->pid);
+  return holder->program.empty() ? pid : holder->program + " (" + pid + ")";
 }
 
 int RunDoctor(const DoctorPlaces& places, std::ostream& out) {

@@ -183,15 +183,8 @@ void MouseSession::SaveVirtualFile() {
   const ConfigBlock block = virtualMouse_->StoredBlock();
   if (block == savedBlock_) return;
   // Written beside the file and renamed over it, so an interrupted save never leaves half a mouse.
-  const std::string temporary = virtualFile_ + ".tmp";
-  {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size()));
-    if (!file.flush()) throw CommandError(1, "cannot save the virtual mouse's file " + Printable(virtualFile_));
-  }
-  if (std::rename(temporary.c_str(), virtualFile_.c_str()) != 0) {
-    throw CommandError(1,
-                       "cannot save the virtual mouse's file " + Printable(virtualFile_) + ": " + std::strerror(errno));
+  if (const std::string problem = cli::SaveVirtualFile(virtualFile_, block); !problem.empty()) {
+    throw CommandError(1, problem);
   }
   savedBlock_ = block;
 }

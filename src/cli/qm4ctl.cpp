@@ -28,13 +28,13 @@
 #include "build_config.h"
 #include "cli/completion.h"
 #include "cli/doctor.h"
-#include "cli/file_descriptor.h"
 #include "cli/library_commands.h"
 #include "cli/mouse_session.h"
 #include "cli/printable.h"
 #include "cli/write_path.h"
 #include "config/profile.h"
 #include "device/event_listener.h"
+#include "session/files.h"
 #include "session/session_texts.h"
 
 namespace qm4::cli {
@@ -138,7 +138,7 @@ std::string ReadInput(const std::string& file, const Environment& env) {
     done = static_cast<std::size_t>(env.in.gcount());
     if (env.in.bad()) throw CommandError(kExitUsage, "cannot read standard input");
   } else {
-    const FileDescriptor fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const session::Fd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
       throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": " + ErrnoText());
@@ -161,55 +161,12 @@ std::string ReadInput(const std::string& file, const Environment& env) {
   return text;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes text to path whole or not at all: into a temporary file in the same folder, which is then renamed over the
-// path. An existing file keeps its mode (and, where allowed, its owner); a symbolic link keeps pointing at the file
-// it names, which is the one replaced. A path that names something other than a regular file (a terminal,
-// /dev/stdout) is written in place and never replaced.
+// Writes text to path whole or not at all (see session::WriteOutputFile).
 void WriteFileAtomically(const std::string& path, const std::string& text) {
-  const auto fail = [&](const std::string& why) {
-    throw CommandError(kExitUsage, "cannot write " + Printable(path) + ": " + why);
-  };
-  struct stat existing {};
-  const bool exists = stat(path.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) fail("it is a directory");
-  if (exists && !S_ISREG(existing.st_mode)) {
-    FileDescriptor fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0 || !WriteAll(fd.get(), text) || !fd.Close()) fail(ErrnoText());
-    return;
-  }
-  std::filesystem::path target = path;
-  std::error_code error;
-  if (exists && std::filesystem::is_symlink(target, error)) target = std::filesystem::canonical(target, error);
-  if (error) fail(error.message());
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) fail(ErrnoText());
-  mode_t mode = 0;
-  if (exists) {
-    mode = existing.st_mode & 07777;
-    [[maybe_unused]] const int owned = fchown(fd.get(), existing.st_uid, existing.st_gid);
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), text) || fsync(fd.get()) != 0 || !fd.Close() ||
-      std::rename(temporary.c_str(), target.c_str()) != 0) {
-    const std::string why = ErrnoText();
-    unlink(temporary.c_str());
-    fail(why);
+  if (std::optional<std::string> problem = session::WriteOutputFile(path, text)) {
+    const std::size_t colon = problem->find(": ");
+    throw CommandError(kExitUsage, "cannot write " + Printable(path) +
+                                       (colon == std::string::npos ? "" : Printable(problem->substr(colon))));
   }
 }
 
@@ -488,12 +445,11 @@ int ParseAndRun(int argc, const char* const* argv, const Environment& env) {
   LibraryCommands library(app);
   CLI::App* doctor = app.add_subcommand("doctor", "Check step by step whether the mouse can be used, naming each fix");
 
-  // The build writes the shell completion scripts from this same table.
-  if (argc == 2 && std::string_view(argv[1]).starts_with(kCompletionScriptOption)) {
-    const bool known =
-        WriteCompletionScript(app, std::string_view(argv[1]).substr(kCompletionScriptOption.size()), env.out);
-    if (!known) env.err << "qm4ctl: completion scripts exist for bash, zsh and fish\n";
-    return known ? kExitOk : kExitUsage;
+  // The shells' completion scripts ask this same table.
+  if (argc >= 2 && std::string_view(argv[1]) == kCompleteCommand) {
+    const std::vector<std::string> words(argv + 2, argv + argc);
+    WriteCompletionAnswer(Complete(app, words), env.out);
+    return kExitOk;
   }
 
   try {

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/file_descriptor.h"
 #include "cli/printable.h"
+#include "session/files.h"
 
 namespace qm4::cli {
 
@@ -41,7 +41,7 @@ std::string SizeText(std::size_t size) {
 
 VirtualFileResult ReadVirtualFile(const std::string& path) {
   // Non-blocking, so that opening a FIFO returns at once and fstat can refuse it.
-  const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  const session::Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return VirtualFileMissing{};
     return Refusal(path, std::string("cannot be opened: ") + std::strerror(errno));
@@ -69,7 +69,7 @@ VirtualFileResult ReadVirtualFile(const std::string& path) {
 }
 
 std::string CreateVirtualFile(const std::string& path, const ConfigBlock& block) {
-  const FileDescriptor fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
+  const session::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
   if (fd.get() < 0) return "cannot create " + Named(path) + ": " + std::strerror(errno);
   std::size_t done = 0;
   while (done < block.size()) {
@@ -81,6 +81,23 @@ std::string CreateVirtualFile(const std::string& path, const ConfigBlock& block)
       return "cannot create " + Named(path) + ": " + why;
     }
     done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::string SaveVirtualFile(const std::string& path, const ConfigBlock& block) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  try {
+    const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+    if (std::optional<std::string> problem = session::WriteFileAtomic(
+            dir, name, bytes, session::AtomicWriteOptions{.createFolder = false, .mode = std::nullopt})) {
+      const std::size_t colon = problem->find(": ");
+      return "cannot save " + Named(path) + (colon == std::string::npos ? "" : Printable(problem->substr(colon)));
+    }
+  } catch (const std::exception&) {
+    return "cannot save " + Named(path) + ": not enough memory";
   }
   return {};
 }

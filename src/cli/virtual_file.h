@@ -24,4 +24,9 @@ VirtualFileResult ReadVirtualFile(const std::string& path);
 // success. Never throws.
 std::string CreateVirtualFile(const std::string& path, const ConfigBlock& block);
 
+// Replaces the file at path with block atomically (session::WriteFileAtomic: a new temporary file of a unique name
+// beside it, never through a symbolic link, renamed over the path); the file keeps its mode. Returns an error
+// message, empty on success. Never throws.
+std::string SaveVirtualFile(const std::string& path, const ConfigBlock& block);
+
 }  // namespace qm4::cli

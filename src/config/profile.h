@@ -89,6 +89,9 @@ inline constexpr int kChoiceRangeLimit = 32;
 // Every key `ApplyProfileSettings` accepts, in profile order, list entries counted from 1, with its choices. A value
 // that depends on another setting (the lift-off distance on glass mode) lists the choices of every case.
 std::vector<ProfileKeyChoices> ProfileKeyChoiceTable();
+// The same for the mouse in any of states: a value that depends on another setting lists only the choices that
+// `ApplyProfileSettings` accepts in one of them.
+std::vector<ProfileKeyChoices> ProfileKeyChoiceTable(std::span<const MouseConfig> states);
 
 // The words a button function is built from, for shell completions: whole functions without a value ("mouse:Left",
 // "cpi-loop"), the prefixes of those that take one ("fixed-cpi:", "raw:"), the modifier names that may precede a

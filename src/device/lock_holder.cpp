@@ -83,18 +83,22 @@ std::optional<pid_t> FlockHolderPid(std::string_view locks, dev_t device, ino_t 
   return std::nullopt;
 }
 
-std::optional<LockHolder> FindFlockHolder(int fd) {
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return std::nullopt;
-  const std::optional<pid_t> pid = FlockHolderPid(ReadProcFile("/proc/locks", kLocksReadCap), info.st_dev, info.st_ino);
+std::optional<LockHolder> FindFlockHolder(const std::string& proc, dev_t device, ino_t inode) {
+  const std::optional<pid_t> pid = FlockHolderPid(ReadProcFile(proc + "/locks", kLocksReadCap), device, inode);
   if (!pid) return std::nullopt;
-  LockHolder holder{*pid, ReadProcFile("/proc/" + std::to_string(*pid) + "/comm", 64)};
+  LockHolder holder{*pid, ReadProcFile(proc + "/" + std::to_string(*pid) + "/comm", 64)};
   if (!holder.program.empty() && holder.program.back() == '\n') holder.program.pop_back();
   // Any process may name itself anything; what reaches a terminal or the window must not act on it.
   for (char& c : holder.program) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
   }
   return holder;
+}
+
+std::optional<LockHolder> FindFlockHolder(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return std::nullopt;
+  return FindFlockHolder("/proc", info.st_dev, info.st_ino);
 }
 
 std::string DescribeLockHolder(const std::optional<LockHolder>& holder) {

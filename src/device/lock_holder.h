@@ -21,7 +21,11 @@ struct LockHolder {
 // known in this pid namespace.
 std::optional<pid_t> FlockHolderPid(std::string_view locks, dev_t device, ino_t inode);
 
-// The holder of an flock on the file open as fd, from /proc/locks and /proc/PID/comm. nullopt when it cannot be known.
+// The holder of an flock on the file with these device and inode numbers, from PROC/locks and PROC/PID/comm (proc is
+// "/proc" but in tests). nullopt when it cannot be known. The one reader of /proc/locks.
+std::optional<LockHolder> FindFlockHolder(const std::string& proc, dev_t device, ino_t inode);
+
+// The same for the file open as fd, from /proc.
 std::optional<LockHolder> FindFlockHolder(int fd);
 
 // "cat (pid 12)", "another program (pid 12)" when the name is hidden, or "another program".

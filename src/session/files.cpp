@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace qm4::session {
@@ -26,6 +27,10 @@ Fd& Fd::operator=(Fd&& other) noexcept {
     other.fd_ = -1;
   }
   return *this;
+}
+
+bool Fd::Close() {
+  return close(Release()) == 0;
 }
 
 std::string ErrnoText(int error) {
@@ -102,12 +107,17 @@ std::optional<std::string> MakePrivateFolder(const std::string& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::string& name, std::string_view text) {
-  if (auto error = MakePrivateFolder(dir)) return error;
+std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::string& name, std::string_view text,
+                                           const AtomicWriteOptions& options) {
+  const std::string target = (dir == "/" ? "" : dir) + "/" + name;
+  if (options.createFolder) {
+    if (auto error = MakePrivateFolder(dir)) return error;
+  }
   const Fd folder = OpenFolder(dir);
-  if (!folder) return "cannot open the folder " + dir + ": " + ErrnoText(errno);
+  if (!folder) return "cannot write " + target + ": cannot open the folder: " + ErrnoText(errno);
 
-  // A hidden name that no reader lists, unique to this process and call.
+  // A hidden name that no reader lists, unique to this process and call; O_EXCL and O_NOFOLLOW make sure the file
+  // written is a new one, whatever a name planted in the folder points at.
   static std::atomic<unsigned> counter{0};
   std::string temporary;
   Fd file;
@@ -118,14 +128,27 @@ std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::st
     file = Fd(openat(folder.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file && errno != EEXIST) break;
   }
-  if (!file) return "cannot create a file in " + dir + ": " + ErrnoText(errno);
+  if (!file) return "cannot write " + target + ": cannot create a file in " + dir + ": " + ErrnoText(errno);
 
-  const std::string target = dir + "/" + name;
   const auto fail = [&](const std::string& what) -> std::optional<std::string> {
     const int error = errno == 0 ? EIO : errno;
     unlinkat(folder.get(), temporary.c_str(), 0);
     return what + ": " + ErrnoText(error);
   };
+  mode_t mode = 0600;
+  struct stat existing {};
+  if (options.mode) {
+    mode = static_cast<mode_t>(*options.mode);
+  } else if (fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode)) {
+    mode = existing.st_mode & 07777;
+    [[maybe_unused]] const int owned = fchown(file.get(), existing.st_uid, existing.st_gid);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  errno = 0;
+  if (fchmod(file.get(), mode) != 0) return fail("cannot write " + target);
   std::size_t done = 0;
   while (done < text.size()) {
     errno = 0;
@@ -135,12 +158,42 @@ std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::st
     done += static_cast<std::size_t>(n);
   }
   if (fsync(file.get()) != 0) return fail("cannot write " + target);
-  if (close(file.Release()) != 0) return fail("cannot write " + target);
+  if (!file.Close()) return fail("cannot write " + target);
   if (renameat(folder.get(), temporary.c_str(), folder.get(), name.c_str()) != 0) {
     return fail("cannot replace " + target);
   }
   // The rename itself reaches the disk only with the folder.
   fsync(folder.get());
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view text) {
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return "cannot write " + path + ": it is a directory";
+  if (exists && !S_ISREG(existing.st_mode)) {
+    Fd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+    bool written = fd.get() >= 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+      const ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += static_cast<std::size_t>(n);
+    }
+    if (!written || !fd.Close()) return "cannot write " + path + ": " + ErrnoText(errno == 0 ? EIO : errno);
+    return std::nullopt;
+  }
+  std::filesystem::path target = path;
+  std::error_code error;
+  if (exists && std::filesystem::is_symlink(target, error)) target = std::filesystem::canonical(target, error);
+  if (error) return "cannot write " + path + ": " + error.message();
+  const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+  if (auto problem = WriteFileAtomic(folder, target.filename().string(), text,
+                                     AtomicWriteOptions{.createFolder = false, .mode = std::nullopt})) {
+    // Named as the person gave it, with the reason the write gave.
+    const std::size_t colon = problem->find(": ");
+    return "cannot write " + path + (colon == std::string::npos ? "" : problem->substr(colon));
+  }
   return std::nullopt;
 }
 

@@ -14,7 +14,8 @@ namespace qm4::session {
 // The most a profile file or the rules file may hold; larger files are refused before they are parsed.
 inline constexpr std::size_t kLibraryFileCap = 64 * 1024;
 
-// An owned file descriptor, closed when it goes.
+// An owned file descriptor, closed when it goes: the one descriptor class of the tools' plain system-call file
+// handling.
 class Fd {
  public:
   Fd() = default;
@@ -28,6 +29,8 @@ class Fd {
   explicit operator bool() const { return fd_ >= 0; }
   // Gives up ownership, for a close whose result matters.
   int Release() { return std::exchange(fd_, -1); }
+  // Closes now and says whether the close succeeded (a delayed write error shows up here).
+  bool Close();
 
  private:
   int fd_ = -1;
@@ -50,10 +53,25 @@ Fd OpenFolder(const std::string& path);
 // Creates the folder and any missing parent with mode 0700; folders that exist are left as they are.
 std::optional<std::string> MakePrivateFolder(const std::string& path);
 
-// Replaces `name` inside the folder `dir` with `text` atomically: a temporary file in the same folder, written,
-// flushed to disk, then renamed over the old one; the folder is flushed too. The folder is created (0700) when
-// missing. On failure the old file is untouched and no temporary file is left.
-std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::string& name, std::string_view text);
+// How WriteFileAtomic treats the folder and the file's mode.
+struct AtomicWriteOptions {
+  bool createFolder = true;  // create the folder and its missing parents (0700)
+  // The mode of the new file; without one, an existing file keeps its mode (and, where allowed, its owner) and a new
+  // one gets 0666 less the umask.
+  std::optional<unsigned> mode = 0600;
+};
+
+// Replaces `name` inside the folder `dir` with `text` atomically: a temporary file of a unique name in the same
+// folder, created exclusively and never through a symbolic link, written, flushed to disk, then renamed over the old
+// one; the folder is flushed too. On failure the old file is untouched and no temporary file is left. This is the one
+// atomic write of the tools; failures read "cannot write DIR/NAME: why".
+std::optional<std::string> WriteFileAtomic(const std::string& dir, const std::string& name, std::string_view text,
+                                           const AtomicWriteOptions& options = {});
+
+// Writes text to path whole or not at all, as a person's chosen output file: a symbolic link keeps pointing at the
+// file it names, which is the one replaced (through WriteFileAtomic, keeping its mode); a path that names something
+// other than a regular file (a terminal, /dev/stdout) is written in place and never replaced; the folder must exist.
+std::optional<std::string> WriteOutputFile(const std::string& path, std::string_view text);
 
 // errno as a sentence.
 std::string ErrnoText(int error);

@@ -7,8 +7,8 @@
 #include <array>
 #include <exception>
 #include <nlohmann/json.hpp>
-#include <set>
 
+#include "config/json_reader.h"
 #include "session/files.h"
 #include "session/profile_library.h"
 
@@ -16,7 +16,7 @@ namespace qm4::session {
 
 namespace {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;
 using OrderedJson = nlohmann::ordered_json;
 
 // The names the tool's own windows report: the programs' names (WM_CLASS instance; its class is the same name with
@@ -40,40 +40,14 @@ struct Refused {
   throw Refused{key.empty() ? reason : key + ": " + reason};
 }
 
-// Where a JSON text breaks, as line and column counted from 1.
-std::string TextPosition(std::string_view text, std::size_t byte) {
-  const std::size_t index = std::min(byte > 0 ? byte - 1 : 0, text.size());
-  const std::string_view before = text.substr(0, index);
-  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-  const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(index - lineStart + 1);
-}
+// The bounds of a rules file: a few keys at the top, two in each rule, three levels deep.
+constexpr JsonLimits kRulesLimits{
+    .maxBytes = kLibraryFileCap, .maxDepth = 16, .maxObjectKeys = 64, .what = "a rules file"};
 
-// Parses the text, refusing broken JSON with its position and a key given twice in one object.
+// Parses the text with the bounded reader; throws Refused.
 Json ParseText(std::string_view text) {
-  std::vector<std::set<std::string>> keys;
-  std::string duplicate;
-  const Json::parser_callback_t callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) keys.emplace_back();
-    if (event == Json::parse_event_t::object_end && !keys.empty()) keys.pop_back();
-    if (event == Json::parse_event_t::key && !keys.empty() && !keys.back().insert(parsed.get<std::string>()).second &&
-        duplicate.empty()) {
-      duplicate = parsed.get<std::string>();
-    }
-    return true;
-  };
   Json root;
-  try {
-    root = Json::parse(text.begin(), text.end(), callback, true, false);
-  } catch (const Json::parse_error& error) {
-    std::string detail = error.what();
-    if (const std::size_t colon = detail.find(": "); colon != std::string::npos) detail = detail.substr(colon + 2);
-    for (char& c : detail) {
-      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
-    }
-    Refuse("", "broken JSON at " + TextPosition(text, error.byte) + ": " + detail);
-  }
-  if (!duplicate.empty()) Refuse("", "the key \"" + duplicate + "\" is given more than once in one object");
+  if (std::optional<JsonRefusal> refusal = ReadJson(text, kRulesLimits, root)) Refuse(refusal->key, refusal->reason);
   return root;
 }
 
@@ -189,8 +163,10 @@ std::optional<std::string> ParseFocusRules(std::string_view text, FocusRules& ru
     return std::nullopt;
   } catch (const Refused& refused) {
     return refused.reason;
-  } catch (const std::exception& error) {
-    return error.what();
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to read the rules";
+  } catch (const std::exception&) {
+    return "the rules could not be read";
   }
 }
 

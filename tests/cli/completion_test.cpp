@@ -1,6 +1,6 @@
-// The generated completion scripts driven as each shell drives them: bash through bash-completion's `complete -p`
+// Completion: the checked-in scripts driven as each shell drives them (bash through bash-completion's `complete -p`
 // function with the words readline would hand it, zsh through compsys on a pseudo-terminal, fish through
-// `complete -C`.
+// `complete -C`), each asking the built qm4ctl; and the answers of `__complete` for other command tables in process.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <sstream>
@@ -25,11 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kScripts = QM4CTL_COMPLETIONS_DIR;
+const fs::path kProgramDir = QM4CTL_DIR;
 constexpr const char* kBashCompletion = "/usr/share/bash-completion/bash_completion";
 
 // Completes the end of a command line in bash: readline's words ("=" and ":" break words, as in the default
-// COMP_WORDBREAKS), then the function `complete -p qm4ctl` names. Prints each candidate as the whole word it makes,
-// with bash's escaping of spaces undone.
+// COMP_WORDBREAKS), then the function `complete -p qm4ctl` names. Prints each candidate as the whole word it makes
+// once bash has read it: the script's quoting undone as bash undoes it.
 constexpr const char* kBashDriver = R"BASH(
 source "$1" || exit 90
 source "$2" || exit 91
@@ -46,8 +48,8 @@ COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 token=${line##*[[:space:]]}
 base=${token%"${COMP_WORDS[COMP_CWORD]}"}
 for reply in "${COMPREPLY[@]}"; do
-  reply=$base$reply
-  printf '%s\n' "${reply//\\ / }"
+  eval "word=$reply" || exit 93
+  printf '%s\n' "$base$word"
 done
 )BASH";
 
@@ -108,6 +110,8 @@ std::string RunProgram(const std::vector<std::string>& args, const fs::path& dir
     close(out[1]);
     if (chdir(dir.c_str()) != 0) _exit(127);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (kProgramDir.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
     std::vector<char*> argv;
     argv.reserve(args.size() + 1);
     for (const std::string& arg : args)
@@ -206,7 +210,15 @@ const Case kQm4ctlCases[] = {
      {"cpi_level_count=0", "cpi_level_count=5"}},
     {"qm4ctl set motion_sync=", {"motion_sync=true", "motion_sync=false"}, {}},
     {"qm4ctl set active_cpi_level=", {"active_cpi_level=1", "active_cpi_level=4"}, {"active_cpi_level=0"}},
+    // The real mouse's glass mode is not known: both lists. The virtual mouse's is, and so is one typed before.
     {"qm4ctl set lift_off_distance_mm=", {"lift_off_distance_mm=0.7", "lift_off_distance_mm=2.0"}, {}},
+    {"qm4ctl --virtual=mouse.bin set lift_off_distance_mm=",
+     {"lift_off_distance_mm=0.7", "lift_off_distance_mm=1.7"},
+     {"lift_off_distance_mm=2.0"}},
+    {"qm4ctl --virtual set glass_mode=true lift_off_distance_mm=",
+     {"lift_off_distance_mm=2.0"},
+     {"lift_off_distance_mm=0.7"}},
+    {"qm4ctl set glass_mode=true lift_off_distance_mm=1", {"lift_off_distance_mm=1.0"}, {"lift_off_distance_mm=1.2"}},
     {"qm4ctl set smoothing_tuning=Ripple",
      {"smoothing_tuning=Ripple Control Off", "smoothing_tuning=Ripple Control On"},
      {"smoothing_tuning=Force Off"}},
@@ -234,6 +246,14 @@ const Case kQm4ctlCases[] = {
      {"buttons.back.function=key:F1"}},
     {"qm4ctl export mou", {"mouse.bin"}, {}},
     {"qm4ctl import --dry-run mou", {"mouse.bin"}, {}},
+    // Saved profiles, with names the shell must quote, as qm4ctl finds them.
+    {"qm4ctl profile use ", {"work", "game", "My Game", "Tom's"}, {"notes", "notes.txt", "work.json"}},
+    {"qm4ctl profile use My", {"My Game"}, {"work"}},
+    {"qm4ctl profile use Tom", {"Tom's"}, {}},
+    {"qm4ctl rule add firefox ", {"work", "My Game"}, {}},
+    {"qm4ctl rule add ", {}, {"work"}},
+    {"qm4ctl pro", {"profile"}, {"rule"}},
+    {"qm4ctl profile ", {"list", "use", "save", "rename", "delete"}, {"profile", "add"}},
 };
 
 // A command table with the shapes qm4ctl grows into: nested commands, profile names, a value option, two positionals.
@@ -252,24 +272,14 @@ std::unique_ptr<CLI::App> NestedApp() {
   return app;
 }
 
-const Case kNestedCases[] = {
-    {"qm4ctl ", {"profile", "rule"}, {"list"}},
-    {"qm4ctl profile ", {"list", "use", "save"}, {"profile", "add"}},
-    {"qm4ctl profile use ", {"work", "game"}, {"notes", "notes.txt", "work.json"}},
-    {"qm4ctl profile use g", {"game"}, {"work"}},
-    {"qm4ctl profile save --from mou", {"mouse.bin"}, {}},
-    {"qm4ctl profile save --from mouse.bin w", {"work"}, {}},
-    {"qm4ctl rule add firefox ", {"work", "game"}, {}},
-    {"qm4ctl rule add ", {}, {"work"}},
-};
-
 class CompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("qm4-completion-" + std::to_string(getpid()));
     fs::create_directories(dir_ / "config/qm4-config/profiles");
     for (const char* name : {"mouse.bin", "config/qm4-config/profiles/work.json",
-                             "config/qm4-config/profiles/game.json", "config/qm4-config/profiles/notes.txt"})
+                             "config/qm4-config/profiles/game.json", "config/qm4-config/profiles/My Game.json",
+                             "config/qm4-config/profiles/Tom's.json", "config/qm4-config/profiles/notes.txt"})
       std::ofstream(dir_ / name) << "{}";
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -295,45 +305,72 @@ class CompletionTest : public ::testing::Test {
     }
   }
 
-  // zsh finds a completion by its file name, _qm4ctl, in a folder of its own.
-  fs::path WriteScript(const CLI::App& app, const char* shell) {
-    fs::create_directories(dir_ / shell);
-    fs::path path = dir_ / shell / (std::string(shell) == "zsh" ? "_qm4ctl" : "qm4ctl");
-    std::ofstream out(path);
-    EXPECT_TRUE(WriteCompletionScript(app, shell, out));
-    return path;
-  }
-
   fs::path dir_;
 };
 
 TEST_F(CompletionTest, BashOffersWhatEachLineAllows) {
   if (!fs::exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
+  ASSERT_EQ(RunProgram({"bash", "-n", (kScripts / "qm4ctl.bash").string()}, dir_), "");
   Check(kScripts / "qm4ctl.bash", kQm4ctlCases, CompleteInBash);
-}
-
-TEST_F(CompletionTest, BashFollowsNestedCommandsAndProfileNames) {
-  if (!fs::exists(kBashCompletion)) GTEST_SKIP() << "bash-completion is not installed";
-  Check(WriteScript(*NestedApp(), "bash"), kNestedCases, CompleteInBash);
 }
 
 TEST_F(CompletionTest, FishOffersWhatEachLineAllows) {
   if (RunProgram({"sh", "-c", "command -v fish"}, dir_).find("fish") == std::string::npos) GTEST_SKIP() << "no fish";
   ASSERT_EQ(RunProgram({"fish", "--no-config", "-n", (kScripts / "qm4ctl.fish").string()}, dir_), "");
   Check(kScripts / "qm4ctl.fish", kQm4ctlCases, CompleteInFish);
-  Check(WriteScript(*NestedApp(), "fish"), kNestedCases, CompleteInFish);
 }
 
 TEST_F(CompletionTest, ZshOffersWhatEachLineAllows) {
   if (RunProgram({"sh", "-c", "command -v zsh"}, dir_).find("zsh") == std::string::npos) GTEST_SKIP() << "no zsh";
   ASSERT_EQ(RunProgram({"zsh", "-n", (kScripts / "_qm4ctl").string()}, dir_), "");
   Check(kScripts / "_qm4ctl", kQm4ctlCases, CompleteInZsh);
-  Check(WriteScript(*NestedApp(), "zsh"), kNestedCases, CompleteInZsh);
 }
 
-TEST_F(CompletionTest, UnknownShellIsRefused) {
+// The answers for another command table, in process: nested commands, value options, and what each name offers.
+TEST_F(CompletionTest, AnswersFollowTheCommandTable) {
+  const std::unique_ptr<CLI::App> app = NestedApp();
+  const char* was = std::getenv("XDG_CONFIG_HOME");
+  const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+  setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  struct AnswerCase {
+    std::vector<std::string> words;
+    std::vector<std::string> offers;
+    bool files = false;
+    std::string filePrefix;
+  } cases[] = {
+      {{""}, {"profile", "rule"}, false, ""},
+      {{"profile", ""}, {"list", "use", "save"}, false, ""},
+      {{"profile", "use", ""}, {"game", "My Game", "Tom's", "work"}, false, ""},
+      {{"profile", "use", "g"}, {"game"}, false, ""},
+      {{"profile", "save", "--from", "mou"}, {}, true, ""},
+      {{"profile", "save", "--from=mou"}, {}, true, "--from="},
+      {{"profile", "save", "--from", "mouse.bin", "w"}, {"work"}, false, ""},
+      {{"profile", "save", "--"}, {"--help", "--from"}, false, ""},
+      {{"rule", "add", "firefox", "T"}, {"Tom's"}, false, ""},
+      {{"rule", "add", ""}, {}, false, ""},
+  };
+  for (const AnswerCase& c : cases) {
+    std::string line;
+    for (const std::string& word : c.words)
+      line += "[" + word + "]";
+    SCOPED_TRACE(line);
+    const CompletionAnswer answer = Complete(*app, c.words);
+    std::vector<std::string> offered = answer.words;
+    std::vector<std::string> wanted = c.offers;
+    std::sort(offered.begin(), offered.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(offered, wanted);
+    EXPECT_EQ(answer.files, c.files);
+    EXPECT_EQ(answer.filePrefix, c.filePrefix);
+  }
   std::ostringstream out;
-  EXPECT_FALSE(WriteCompletionScript(*NestedApp(), "tcsh", out));
+  WriteCompletionAnswer(Complete(*app, std::vector<std::string>{"profile", "save", "--from=x"}), out);
+  EXPECT_EQ(out.str(), "files --from=\n");
+  if (saved) {
+    setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <acl/libacl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,24 @@ TEST(DoctorAccessTest, DescribesModeOwnerAndThisUsersAclEntry) {
   }
   EXPECT_EQ(DescribeAccess((file.string() + ".missing")), "");
   fs::remove(file);
+}
+
+// The holder of the device lock as /proc tells it, with a name any process may choose shown harmlessly.
+TEST(DoctorAccessTest, NamesTheLockHolderWithItsNameEscaped) {
+  std::string pattern = (fs::temp_directory_path() / "qm4-doctor-XXXXXX").string();
+  const fs::path proc = mkdtemp(pattern.data());
+  fs::create_directories(proc / "4242");
+  fs::create_directories(proc / "77");
+  std::ofstream(proc / "locks") << "1: POSIX  ADVISORY  WRITE 99 fe:01:1234 0 EOF\n"
+                                   "2: FLOCK  ADVISORY  WRITE 4242 fe:01:1234 0 EOF\n"
+                                   "2: -> FLOCK  ADVISORY  WRITE 77 fe:01:1234 0 EOF\n"
+                                   "3: FLOCK  ADVISORY  WRITE 77 fe:01:999 0 EOF\n";
+  std::ofstream(proc / "4242" / "comm") << "evil\x1b[2J\x07\n";
+  EXPECT_EQ(LockHolder(proc.string(), makedev(0xfe, 1), 1234), "evil?[2J? (pid 4242)");
+  fs::remove(proc / "4242" / "comm");
+  EXPECT_EQ(LockHolder(proc.string(), makedev(0xfe, 1), 1234), "pid 4242");
+  EXPECT_EQ(LockHolder(proc.string(), makedev(0xfe, 1), 5), "");
+  fs::remove_all(proc);
 }
 
 }  // namespace

@@ -460,6 +460,29 @@ TEST_F(Qm4ctlTest, ExportReplacesTheFileWholeAndKeepsItsMode) {
   EXPECT_EQ(piped, RunVirtual({"show", "--json"}).out);
 }
 
+// The virtual mouse's file is saved through a new temporary file of its own: a name planted beside it, even the
+// one an older save used, is never written through.
+TEST_F(Qm4ctlTest, SavingTheVirtualMouseNeverWritesThroughAPlantedLink) {
+  ASSERT_EQ(RunVirtual({"show"}).code, 0);
+  fs::permissions(dir_ / "mouse.bin", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  WriteFile("target.txt", "keep me");
+  fs::create_symlink("target.txt", dir_ / "mouse.bin.tmp");
+  fs::create_symlink("target.txt", dir_ / ".mouse.bin.tmp");
+
+  const Result result = RunVirtual({"set", "polling_rate_hz=500"});
+  EXPECT_EQ(result.code, 0) << result.err;
+  EXPECT_EQ(Read("target.txt"), "keep me");
+  EXPECT_TRUE(Contains(RunVirtual({"show", "--json"}).out, "\"polling_rate_hz\": 500"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "mouse.bin"));
+  EXPECT_EQ(fs::status(dir_ / "mouse.bin").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".mouse.bin.tmp", "mouse.bin", "mouse.bin.tmp", "target.txt"}));
+}
+
 TEST_F(Qm4ctlTest, AFullStandardOutputFailsTheCommand) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"show"}, {"show", "--json"}, {"export", "-"}, {"info"}}) {
@@ -633,8 +656,7 @@ TEST_F(Qm4ctlLibraryTest, ABrokenProfileIsListedWithItsReasonAndNeverWritten) {
   RunSteps({
       {{"profile", "list"},
        0,
-       "Cut       broken: broken JSON at line 2, column 1: syntax error while parsing object key - unexpected end of "
-       "input; expected string literal\n"
+       "Cut       broken: broken JSON at line 2, column 1: the text ends before the JSON value is complete\n"
        "Good\n"
        "Late      broken: buttons.back.filter: 26 is out of range; expected a whole number from 0 to 25 or a raw code "
        "from 0x00 to 0xFF\n"

@@ -440,7 +440,7 @@ TEST(ProfileTest, EveryRefusalNamesItsKeyAndChangesNothing) {
       // Broken JSON, with its line.
       {"{\n  \"format\": \"qm4-profile\",\n  \"version\": 1,\n  \"polling_rate_hz\": 1000\n  \"angle_snapping\": "
        "true\n}",
-       "", "broken JSON at line 5, column 18: syntax error while parsing object"},
+       "", "broken JSON at line 5, column 18: a string where none belongs; is a comma missing before it?"},
       {"", "", "broken JSON at line 1, column 1"},
       {"{\"format\": \"qm4-profile\",\n\"version\": 1,\n", "", "broken JSON at line 3"},
       {Profile("") + "x", "", "broken JSON at line 1"},

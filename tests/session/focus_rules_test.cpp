@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "config/profile.h"
 #include "session/files.h"
 #include "temp_folder.h"
 
@@ -72,8 +74,9 @@ TEST(FocusRulesCodec, RefusesBrokenAndHostileFilesWhole) {
       {rule("\"\xFF\"", R"("P")"), "broken JSON"},
       {"{" + head + R"(, "rules": [{"app": "Firefox", "profile": "A"}, {"app": "firefox", "profile": "B"}]})",
        "rules.2.app: \"firefox\" has a rule already (rules.1)"},
-      {"{" + head + R"(, "default": "A", "default": "B"})", "\"default\" is given more than once"},
-      {std::string(100000, '['), "broken JSON"},
+      {"{" + head + R"(, "default": "A", "default": "B"})", "default: given more than once"},
+      {std::string(60000, '['), "nested more than 16 levels deep"},
+      {std::string(100000, ' '), "100000 bytes, more than a rules file may hold (65536 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 200));
@@ -84,6 +87,76 @@ TEST(FocusRulesCodec, RefusesBrokenAndHostileFilesWhole) {
     EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
     EXPECT_EQ(rules, before);
   }
+}
+
+// The same hostile texts reach both kinds of file through the one bounded reader: each is refused whole, in the
+// tool's words, with the place it concerns, and neither the rules nor the settings change.
+TEST(BoundedReader, RefusesHostileTextsInProfilesAndRulesAlike) {
+  const std::string profile = R"({"format": "qm4-profile", "version": 1, "polling_rate_hz": 500})";
+  const std::string rules = R"({"format": "qm4-rules", "version": 1, "default": "Desk"})";
+  struct Case {
+    std::string name;
+    std::string (*make)(const std::string& valid);
+    std::string reason;  // a part of the refusal of either kind
+  };
+  const Case cases[] = {
+      {"NUL and garbage after the value",
+       [](const std::string& v) { return v + std::string(1, '\0') + "{\"garbage\": [1,,"; },
+       "broken JSON at line 1, column "},
+      {"trailing data", [](const std::string& v) { return v + "\n{}"; },
+       "broken JSON at line 2, column 1: more text after the end of the JSON value"},
+      {"a second value after white space", [](const std::string& v) { return v + " \t 7"; }, "more text after"},
+      {"a number beyond a double", [](const std::string& v) { return v.substr(0, v.size() - 1) + ", \"x\": 1e400}"; },
+       "is beyond the range of numbers"},
+      {"deep nesting", [](const std::string&) { return std::string(30000, '[') + std::string(30000, ']'); },
+       "nested more than 16 levels deep"},
+      {"thousands of keys",
+       [](const std::string& v) {
+         std::string keys;
+         for (int i = 0; i < 3000; ++i)
+           keys += ", \"k" + std::to_string(i) + "\": 0";
+         return v.substr(0, v.size() - 1) + keys + "}";
+       },
+       "holds more than 64 keys"},
+      {"a key twice", [](const std::string& v) { return v.substr(0, v.size() - 1) + ", \"version\": 1}"; },
+       "version: given more than once"},
+      {"more than 64 KiB", [](const std::string& v) { return v + std::string(70000, ' '); }, "more than a "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string profileText = c.make(profile);
+    MouseConfig config{};
+    const MouseConfig configBefore = config;
+    const std::optional<ProfileRefusal> profileRefusal = ImportProfile(profileText, config);
+    ASSERT_TRUE(profileRefusal);
+    EXPECT_NE(profileRefusal->Text().find(c.reason), std::string::npos) << profileRefusal->Text();
+    EXPECT_EQ(profileRefusal->Text().find("json.exception"), std::string::npos) << profileRefusal->Text();
+    EXPECT_EQ(config, configBefore);
+
+    const std::string rulesText = c.make(rules);
+    const FocusRules before{{{"keep", "Kept"}}, "Kept"};
+    FocusRules read = before;
+    const std::optional<std::string> rulesRefusal = ParseFocusRules(rulesText, read);
+    ASSERT_TRUE(rulesRefusal);
+    EXPECT_NE(rulesRefusal->find(c.reason), std::string::npos) << *rulesRefusal;
+    EXPECT_EQ(rulesRefusal->find("json.exception"), std::string::npos) << *rulesRefusal;
+    EXPECT_EQ(read, before);
+  }
+}
+
+// A rules file of 64 KiB of empty rules is read (and refused for its first rule) in milliseconds, not seconds.
+TEST(BoundedReader, ReadsALongRulesFileInLinearTime) {
+  std::string text = "{\"format\": \"qm4-rules\", \"version\": 1, \"rules\":[";
+  while (text.size() + 7 <= kLibraryFileCap)
+    text += "{},";
+  text += "{}]}";
+  FocusRules rules;
+  const auto start = std::chrono::steady_clock::now();
+  const std::optional<std::string> refusal = ParseFocusRules(text, rules);
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(refusal);
+  EXPECT_NE(refusal->find("rules.1: \"app\" is missing"), std::string::npos) << *refusal;
+  EXPECT_LT(took, std::chrono::seconds(2));
 }
 
 TEST(FocusRulesFile, RoundTripsAndRefusesWhatItCannotStore) {
