@@ -43,7 +43,9 @@ class RulesEditTest : public AgentFixture {
     ASSERT_EQ(library.Save("work", WithCpi(kWorkCpi)), std::nullopt);
     ASSERT_EQ(session::SaveFocusRules(options_.rulesPath, {{{"Game", "game"}, {"Editor", "work"}}, "work"}),
               std::nullopt);
-    if (std::getenv("QM4_NOTIFY_LOG") != nullptr) ASSERT_GE(sd_bus_open_user(&bus_), 0);
+    if (std::getenv("QM4_NOTIFY_LOG") != nullptr) {
+      ASSERT_GE(sd_bus_open_user(&bus_), 0);
+    }
   }
   void TearDown() override {
     StopAgent();
