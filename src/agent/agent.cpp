@@ -207,7 +207,8 @@ std::string Agent::Describe(ApplyOutcome outcome) const {
   return {};
 }
 
-void Agent::PostToMouse(std::function<ApplyResult()> call, std::function<void(const ApplyResult&, bool stale)> done) {
+void Agent::PostToMouse(std::function<ApplyResult()> call,
+                        const std::function<void(const ApplyResult&, bool stale)>& done) {
   ++jobsInFlight_;
   const int generation = plugGeneration_;
   const bool posted = worker_->Post([this, call = std::move(call), done, generation] {

@@ -101,7 +101,7 @@ class Agent {
   };
   // Runs a call of the mouse link on the device worker (which holds the lock on the mouse around it) and hands its
   // result to done on the loop's thread; a result from before a removal of the mouse is marked stale.
-  void PostToMouse(std::function<ApplyResult()> call, std::function<void(const ApplyResult&, bool stale)> done);
+  void PostToMouse(std::function<ApplyResult()> call, const std::function<void(const ApplyResult&, bool stale)>& done);
   void LoadRules();
   void OnLibraryChanged(const session::LibraryChanges& changes);
   void AttachMouse(bool arrival, std::function<void()> then = {});

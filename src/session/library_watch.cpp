@@ -45,7 +45,7 @@ bool IsProfileFile(std::string_view name) {
 
 }  // namespace
 
-LibraryWatch::LibraryWatch(std::string rulesPath, std::string profilesDir, std::chrono::milliseconds settle)
+LibraryWatch::LibraryWatch(const std::string& rulesPath, std::string profilesDir, std::chrono::milliseconds settle)
     : profilesDir_(std::move(profilesDir)), settle_(settle) {
   while (profilesDir_.size() > 1 && profilesDir_.back() == '/')
     profilesDir_.pop_back();

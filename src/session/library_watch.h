@@ -23,7 +23,8 @@ struct LibraryChanges {
 // QSocketNotifier; no thread.
 class LibraryWatch {
  public:
-  LibraryWatch(std::string rulesPath, std::string profilesDir, std::chrono::milliseconds settle = kLibraryWatchSettle);
+  LibraryWatch(const std::string& rulesPath, std::string profilesDir,
+               std::chrono::milliseconds settle = kLibraryWatchSettle);
   ~LibraryWatch();
   LibraryWatch(const LibraryWatch&) = delete;
   LibraryWatch& operator=(const LibraryWatch&) = delete;
