@@ -25,8 +25,13 @@ fail() {
   exit 1
 }
 
-# Another program holds the mouse for a minute.
-flock -x "$mouse" -c "touch '$dir/held'; exec sleep 60" &
+# Another program holds the mouse for a minute: a process that takes the lock and becomes a sleep, ended by its PID.
+(
+  exec {lock}<"$mouse"
+  flock -x "$lock"
+  touch "$dir/held"
+  exec sleep 60
+) >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 200); do [ -e "$dir/held" ] && break; sleep 0.05; done
 [ -e "$dir/held" ] || fail "the lock was not taken"
