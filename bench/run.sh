@@ -14,7 +14,8 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   source scripts/deps.sh
   qm4_install_deps
   cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
-  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls qm4_bench_agent qm4-agent
+  cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls qm4_bench_agent \
+    qm4_bench_agent_waits qm4-agent
   # As on a desktop: an X display and a session bus. Without a bus, Qt spends milliseconds of every start looking for
   # one.
   wrap=(env QM4_BENCH_INNER=1)
@@ -86,6 +87,8 @@ kill "$agent_pid"
 wait "$agent_pid" || true
 rm -rf "$agent_dir"
 agent_lag=$("$bin/qm4_bench_agent" 20)
+echo "The agent's answers while it waits for the mouse, and a rule edit ..."
+agent_waits=$("$bin/qm4_bench_agent_waits" build/release/src/agent/qm4-agent 20)
 
 echo "Stalls of the event loop during device operations, with the protocol's real waits ..."
 stalls=$("$bin/qm4_bench_stalls")
@@ -110,3 +113,6 @@ awk -v wakeups="$agent_wakeups" -v akb="$agent_kb" -v tkb="$tool_kb" '
     printf "%-52s %10.1f %10.1f %8.2f %8s\n", "agent peak memory, MiB (baseline: the window)", tkb / 1024, akb / 1024, akb / tkb, "<= 0.50"
   }' <<<"$agent_lag"
 awk '$1 == "stall_ms" { printf "%-52s %10s %10.1f %8s %8s\n", "worst event-loop stall, " $2 ", ms", "", $3, "", "<= 16" }' <<<"$stalls"
+awk '
+  $1 ~ /_ms$/ && NF == 3 { printf "%-52s %10s %10s %8s\n", "agent " $1 " (med/max)", $2, $3, $1 == "rule_edit_ms" ? "<= 250" : "<= 20" }
+  $1 ~ /_ms$/ && NF == 2 { printf "%-52s %10s %10s %8s\n", "agent " $1, "", $2, $1 ~ /^sigterm/ ? "<= 100" : "<= 20" }' <<<"$agent_waits"

@@ -1,4 +1,5 @@
-// The agent's loop and its decisions: debounce, rules, the write only when the mouse holds another profile, notices.
+// The agent's loop and its decisions: debounce, rules, the write only when the mouse holds another profile, notices;
+// the mouse's calls on the device worker, their results back through the loop's queue.
 #include "agent/agent.h"
 
 #include <poll.h>
@@ -10,6 +11,9 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "agent/agent_service.h"
 #include "agent/notifier.h"
@@ -90,9 +94,15 @@ Agent::Agent(AgentParts parts, AgentOptions options) : parts_(std::move(parts)),
   status_.support = parts_.focus->support();
   status_.desktop = parts_.focus->description();
   if (parts_.bus != nullptr) notifier_ = std::make_unique<Notifier>(parts_.bus);
+  worker_ = std::make_unique<device::DeviceWorker>();
 }
 
 Agent::~Agent() {
+  // The worker first: a job in flight stops its waits (a wait for the lock ends at once) and it is joined, so no job
+  // touches the mouse link or posts a result after this line.
+  worker_.reset();
+  // Then the listener (the mouse link stops it), which holds a copy of the dispatcher that posts into events_.
+  parts_.mouse.reset();
   device::SetEventDispatcher(nullptr);
   service_.reset();
   notifier_.reset();
@@ -115,21 +125,21 @@ void Agent::Publish() {
   if (service_) service_->Changed();
 }
 
-void Agent::SetProblem(const std::string& problem) {
+void Agent::SetProblem(const std::string& problem, bool notify) {
   {
     const std::lock_guard lock(mutex_);
     if (status_.lastProblem == problem) return;
     status_.lastProblem = problem;
   }
-  if (notifier_) notifier_->Show(NoticeKind::problem, "Automatic switching of mouse profiles", problem);
+  if (notify && notifier_) notifier_->Show(NoticeKind::problem, "Automatic switching of mouse profiles", problem);
   Publish();
 }
 
 void Agent::ClearProblem() {
   {
     const std::lock_guard lock(mutex_);
-    if (status_.lastProblem.empty()) return;
-    status_.lastProblem.clear();
+    if (status_.lastProblem == rulesProblem_) return;
+    status_.lastProblem = rulesProblem_;
   }
   Publish();
 }
@@ -137,14 +147,45 @@ void Agent::ClearProblem() {
 void Agent::LoadRules() {
   session::FocusRules rules;
   if (const std::optional<std::string> refusal = session::LoadFocusRules(options_.rulesPath, rules)) {
-    rulesOk_ = false;
-    rules_ = {};
-    SetProblem("the rules file " + options_.rulesPath + " cannot be used: " + *refusal);
+    // The rules in force stay: the last good ones, or none when there never were any.
+    const bool first = !rulesBroken_;
+    rulesBroken_ = true;
+    const std::string previous = rulesProblem_;
+    rulesProblem_ = "the rules file " + options_.rulesPath + " cannot be used: " + *refusal;
+    bool showing = false;
+    {
+      const std::lock_guard lock(mutex_);
+      showing = status_.lastProblem.empty() || status_.lastProblem == previous;
+    }
+    // Said once: the notice comes when the file stops validating, not again for each broken version of it.
+    if (showing || first) SetProblem(rulesProblem_, first);
     return;
   }
   rules_ = std::move(rules);
-  rulesOk_ = true;
-  ClearProblem();
+  if (rulesBroken_) {
+    rulesBroken_ = false;
+    const std::string previous = std::exchange(rulesProblem_, std::string());
+    bool showing = false;
+    {
+      const std::lock_guard lock(mutex_);
+      showing = status_.lastProblem == previous;
+    }
+    if (showing) ClearProblem();
+  }
+}
+
+void Agent::OnLibraryChanged(const session::LibraryChanges& changes) {
+  if (changes.rules) LoadRules();
+  // A profile may now match what the mouse holds, or no longer; the focused application's may have new settings.
+  if (attached_) {
+    const std::vector<std::string> names = session::ProfileLibrary(options_.libraryDir).HeldBy(held_);
+    const std::lock_guard lock(mutex_);
+    status_.activeProfile = names.empty() ? std::string() : names.front();
+  }
+  Publish();
+  ApplyFocused(false, [this] {
+    if (libraryHook_) libraryHook_();
+  });
 }
 
 std::string Agent::Describe(ApplyOutcome outcome) const {
@@ -166,8 +207,32 @@ std::string Agent::Describe(ApplyOutcome outcome) const {
   return {};
 }
 
-void Agent::AttachMouse(bool arrival) {
-  const ApplyResult result = parts_.mouse->Attach(arrival);
+void Agent::PostToMouse(std::function<ApplyResult()> call,
+                        const std::function<void(const ApplyResult&, bool stale)>& done) {
+  ++jobsInFlight_;
+  const int generation = plugGeneration_;
+  const bool posted = worker_->Post([this, call = std::move(call), done, generation] {
+    ApplyResult result = call();
+    events_.Post([this, result, done, generation] {
+      --jobsInFlight_;
+      done(result, generation != plugGeneration_);
+    });
+  });
+  if (!posted) {
+    --jobsInFlight_;
+    done(ApplyResult{}, true);
+  }
+}
+
+void Agent::AttachMouse(bool arrival, std::function<void()> then) {
+  PostToMouse([this, arrival] { return parts_.mouse->Attach(arrival); },
+              [this, then = std::move(then)](const ApplyResult& result, bool stale) {
+                if (!stale) OnAttached(result);
+                if (then) then();
+              });
+}
+
+void Agent::OnAttached(const ApplyResult& result) {
   attached_ = result.outcome == ApplyOutcome::unchanged;
   std::string holds;
   if (attached_) {
@@ -195,26 +260,41 @@ void Agent::OnFocus(FocusedApp app) {
 }
 
 void Agent::OnSettled() {
-  ApplyFocused(false);
-  if (settledHook_) settledHook_(pendingApp_.app);
+  ApplyFocused(false, [this, app = pendingApp_.app] {
+    if (settledHook_) settledHook_(app);
+  });
 }
 
-void Agent::ApplyFocused(bool forArrival) {
-  if (status_.paused || !rulesOk_ || parts_.focus->support() == DesktopSupport::unavailable) return;
+void Agent::ApplyFocused(bool forArrival, std::function<void()> then) {
+  const auto done = [&then] {
+    if (then) then();
+  };
+  if (status_.paused || parts_.focus->support() == DesktopSupport::unavailable) return done();
   std::vector<std::string_view> names{pendingApp_.app};
   if (!pendingApp_.instance.empty() && pendingApp_.instance != pendingApp_.app) names.push_back(pendingApp_.instance);
   const std::string profile = session::ProfileForApp(rules_, names);
-  if (profile.empty() || profile == session::kKeepCurrent) return;
-  if (forArrival && !attached_) return;
+  if (profile.empty() || profile == session::kKeepCurrent) return done();
+  if (forArrival && !attached_) return done();
 
-  const session::ProfileLibrary library(options_.libraryDir);
-  std::optional<std::string> refusal;
-  const ApplyResult result = parts_.mouse->Apply([&](const MouseConfig& held) -> std::optional<MouseConfig> {
-    MouseConfig wanted = held;
-    refusal = library.Load(profile, wanted);
-    if (refusal) return std::nullopt;
-    return wanted;
-  });
+  // The decision is made again on the worker, from what the mouse holds when its turn comes.
+  auto refusal = std::make_shared<std::optional<std::string>>();
+  PostToMouse(
+      [this, profile, refusal, library = session::ProfileLibrary(options_.libraryDir)] {
+        return parts_.mouse->Apply([&](const MouseConfig& held) -> std::optional<MouseConfig> {
+          MouseConfig wanted = held;
+          *refusal = library.Load(profile, wanted);
+          if (*refusal) return std::nullopt;
+          return wanted;
+        });
+      },
+      [this, profile, refusal, then = std::move(then)](const ApplyResult& result, bool stale) {
+        if (!stale) OnApplied(profile, *refusal, result);
+        if (then) then();
+      });
+}
+
+void Agent::OnApplied(const std::string& profile, const std::optional<std::string>& refusal,
+                      const ApplyResult& result) {
   const bool read = result.outcome == ApplyOutcome::unchanged || result.outcome == ApplyOutcome::written ||
                     result.outcome == ApplyOutcome::refused || result.outcome == ApplyOutcome::mismatch;
   if (read) held_ = result.held;
@@ -250,8 +330,11 @@ void Agent::OnHotplug() {
   for (const device::DeviceNotice& notice : parts_.hotplug->TakeNotices()) {
     if (notice.kind == device::DeviceNotice::Kind::removal) {
       Arm(arrivalFd_, 0);
-      if (!attached_) continue;
-      parts_.mouse->Detach();
+      if (!attached_ && jobsInFlight_ == 0) continue;
+      // What was posted for the mouse that went stops waiting for it; what it finds is of no use any more.
+      ++plugGeneration_;
+      worker_->CancelPosted();
+      worker_->Post([this] { parts_.mouse->Detach(); });
       attached_ = false;
       {
         const std::lock_guard lock(mutex_);
@@ -269,8 +352,9 @@ void Agent::OnHotplug() {
 
 void Agent::OnArrivalGathered() {
   if (attached_) return;
-  AttachMouse(true);
-  if (attached_) ApplyFocused(true);
+  AttachMouse(true, [this] {
+    if (attached_) ApplyFocused(true);
+  });
 }
 
 void Agent::OnMouseEvent(std::uint8_t code, std::uint8_t payload) {
@@ -329,17 +413,62 @@ int Agent::Run() {
     }
   }
   if (parts_.hotplug != nullptr && !parts_.hotplug->Start()) parts_.hotplug = nullptr;
+  // Watched before the first read, so that no edit falls between the two.
+  if (options_.watchLibrary) {
+    libraryWatch_ = std::make_unique<session::LibraryWatch>(options_.rulesPath, options_.libraryDir);
+  }
   LoadRules();
   AttachMouse(false);
   // What has the focus now (X11 knows it at once; sway tells it in its first reply).
   if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
 
-  enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kArrival, kSlots };
+  // Every descriptor the loop sleeps on but the bus's, with what to do when it is readable. Another source of news
+  // is one more entry here.
+  std::vector<Watched> watched;
+  watched.push_back({parts_.focus->fd(), [this] {
+                       if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
+                       // The display went away: the unit starts the agent again in the next session.
+                       return !parts_.focus->broken();
+                     }});
+  watched.push_back({timerFd_, [this] {
+                       std::uint64_t expirations = 0;
+                       if (::read(timerFd_, &expirations, sizeof expirations) > 0) OnSettled();
+                       return true;
+                     }});
+  if (parts_.hotplug != nullptr) {
+    watched.push_back({parts_.hotplug->fd(), [this] {
+                         OnHotplug();
+                         return true;
+                       }});
+  }
+  watched.push_back({arrivalFd_, [this] {
+                       std::uint64_t expirations = 0;
+                       if (::read(arrivalFd_, &expirations, sizeof expirations) > 0) OnArrivalGathered();
+                       return true;
+                     }});
+  if (libraryWatch_ && libraryWatch_->ok()) {
+    watched.push_back({libraryWatch_->fd(), [this] {
+                         if (const session::LibraryChanges changes = libraryWatch_->Take(); changes.any())
+                           OnLibraryChanged(changes);
+                         return true;
+                       }});
+  }
+  // The results of the device worker and the mouse's own events, in order.
+  watched.push_back({events_.fd(), [this] {
+                       events_.Acknowledge();
+                       while (std::function<void()> call = events_.TakeOne())
+                         call();
+                       return true;
+                     }});
+
+  // The stop descriptor, the bus, then the watched ones.
+  constexpr std::size_t kStop = 0;
+  constexpr std::size_t kBus = 1;
+  constexpr std::size_t kFirstWatched = 2;
+  std::vector<pollfd> fds(kFirstWatched + watched.size());
   bool ready = false;
   for (;;) {
-    std::array<pollfd, kSlots> fds{};
     fds[kStop] = {stopFd_, POLLIN, 0};
-    fds[kFocus] = {parts_.focus->fd(), POLLIN, 0};
     fds[kBus] = {-1, 0, 0};
     int timeoutMs = -1;
     if (parts_.bus != nullptr) {
@@ -354,10 +483,8 @@ int Agent::Run() {
         timeoutMs = usec <= nowUsec ? 0 : static_cast<int>((usec - nowUsec + 999) / 1000);
       }
     }
-    fds[kHotplug] = {parts_.hotplug != nullptr ? parts_.hotplug->fd() : -1, POLLIN, 0};
-    fds[kEvents] = {events_.fd(), POLLIN, 0};
-    fds[kTimer] = {timerFd_, POLLIN, 0};
-    fds[kArrival] = {arrivalFd_, POLLIN, 0};
+    for (std::size_t i = 0; i < watched.size(); ++i)
+      fds[kFirstWatched + i] = {watched[i].fd, POLLIN, 0};
     if (!ready) {
       ready = true;
       if (readyHook_) readyHook_();
@@ -367,24 +494,8 @@ int Agent::Run() {
       return 1;
     }
     if (fds[kStop].revents != 0) return 0;
-    if (fds[kFocus].revents != 0) {
-      if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
-      // The display went away: the unit starts the agent again in the next session.
-      if (parts_.focus->broken()) return 1;
-    }
-    if (fds[kTimer].revents != 0) {
-      std::uint64_t expirations = 0;
-      if (::read(timerFd_, &expirations, sizeof expirations) > 0) OnSettled();
-    }
-    if (fds[kHotplug].revents != 0) OnHotplug();
-    if (fds[kArrival].revents != 0) {
-      std::uint64_t expirations = 0;
-      if (::read(arrivalFd_, &expirations, sizeof expirations) > 0) OnArrivalGathered();
-    }
-    if (fds[kEvents].revents != 0) {
-      events_.Acknowledge();
-      while (std::function<void()> call = events_.TakeOne())
-        call();
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (fds[kFirstWatched + i].revents != 0 && !watched[i].onReady()) return 1;
     }
     if (parts_.bus != nullptr) {
       int r = 0;

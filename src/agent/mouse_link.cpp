@@ -1,10 +1,9 @@
-// The agent's mouse on the session controller, run inline: the window's reads, its one write path and success rule,
-// under the lock on the mouse.
+// The agent's mouse on the session controller, run inline on the agent's device worker: the window's reads, its one
+// write path and success rule, under the lock on the mouse that the worker holds around each call.
 #include "agent/mouse_link.h"
 
 #include "device/event_listener.h"
 #include "device/operations.h"
-#include "device/process_lock.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
 #include "session/session_controller.h"
@@ -22,7 +21,6 @@ class SessionMouseLink final : public MouseLink {
   ~SessionMouseLink() override { device::StopEventListener(); }
 
   ApplyResult Attach(bool arrival) override {
-    const device::ProcessLock lock;
     // A newly plugged mouse settles before it answers.
     if (arrival) device::GetSleeper().Sleep(kArrivalSettleMs);
     controller_.ReadAgain();
@@ -35,7 +33,6 @@ class SessionMouseLink final : public MouseLink {
   }
 
   ApplyResult Apply(const WantedConfig& want) override {
-    const device::ProcessLock lock;
     // A mouse that was missing or closed is tried once more, as the window's "Read Again" does; an open one is read
     // again, since another program may have changed it since.
     if (controller_.Writable()) {

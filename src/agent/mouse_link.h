@@ -29,7 +29,9 @@ struct ApplyResult {
 // Decides, from what the mouse holds, what it should hold; nothing to leave it alone.
 using WantedConfig = std::function<std::optional<MouseConfig>(const MouseConfig& held)>;
 
-// The mouse as the agent uses it. Calls block for the whole exchange; one thread at a time.
+// The mouse as the agent uses it. Calls block for the whole exchange, with its protocol waits (which end at once while
+// device::WaitsCancelled()); the agent makes them on its device worker, one at a time, with the cross-process lock on
+// the mouse held around each.
 class MouseLink {
  public:
   virtual ~MouseLink() = default;
@@ -38,8 +40,8 @@ class MouseLink {
   virtual ApplyResult Attach(bool arrival) = 0;
   // The mouse went away: closes what was open.
   virtual void Detach() = 0;
-  // With the cross-process device lock held: reads the block, asks want, and writes only when the answer differs
-  // from what the mouse holds (three attempts), then reads it back.
+  // Reads the block, asks want, and writes only when the answer differs from what the mouse holds (three attempts),
+  // then reads it back.
   virtual ApplyResult Apply(const WantedConfig& want) = 0;
 };
 

@@ -2,10 +2,9 @@
 #include "app/agent_panel.h"
 
 #include <QCheckBox>
-#include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 namespace qm4::app {
 
@@ -22,40 +23,62 @@ const QString kService = QStringLiteral("com.tarnwell.Qm4Agent");
 const QString kPath = QStringLiteral("/com/tarnwell/Qm4Agent");
 const QString kInterface = QStringLiteral("com.tarnwell.Qm4Agent");
 const QString kUnit = QStringLiteral("qm4-agent.service");
-constexpr int kProgramWaitMs = 30000;
 
-// Runs a program with an argument list (never a shell line) and waits for it; the reason when it failed.
-std::optional<QString> RunProgram(const QString& program, const QStringList& arguments) {
-  QProcess process;
-  process.start(program, arguments);
-  if (!process.waitForStarted(kProgramWaitMs)) return QStringLiteral("%1 cannot be run").arg(program);
-  process.waitForFinished(kProgramWaitMs);
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    const QString said = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-    return QStringLiteral("%1 %2 failed%3")
-        .arg(program, arguments.join(QLatin1Char(' ')), said.isEmpty() ? QString() : QStringLiteral(": ") + said);
-  }
-  return std::nullopt;
+// Runs a program with an argument list (never a shell line) without waiting for it; done gets the reason when it
+// failed. Nothing is reported once context is gone.
+void RunProgram(QObject* context, const QString& program, const QStringList& arguments, AgentLauncher::Done done) {
+  auto* process = new QProcess(context);
+  QObject::connect(process, &QProcess::errorOccurred, context, [process, program, done](QProcess::ProcessError error) {
+    if (error != QProcess::FailedToStart) return;
+    process->deleteLater();
+    done(QStringLiteral("%1 cannot be run").arg(program));
+  });
+  QObject::connect(process, &QProcess::finished, context,
+                   [process, program, arguments, done](int code, QProcess::ExitStatus status) {
+                     process->deleteLater();
+                     if (status == QProcess::NormalExit && code == 0) return done(std::nullopt);
+                     const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
+                     done(QStringLiteral("%1 %2 failed%3")
+                              .arg(program, arguments.join(QLatin1Char(' ')),
+                                   said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+                   });
+  process->start(program, arguments);
+}
+
+// Asks the bus whether a name has an owner; answer comes later, and never once context is gone.
+void NameHasOwner(const QDBusConnection& bus, QObject* context, const QString& name, std::function<void(bool)> answer) {
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                     QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+      << name;
+  auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, answer] {
+    const QDBusPendingReply<bool> reply = *watcher;
+    watcher->deleteLater();
+    answer(reply.isValid() && reply.value());
+  });
 }
 
 class SystemdLauncher final : public AgentLauncher {
  public:
   explicit SystemdLauncher(QString systemctl) : systemctl_(std::move(systemctl)) {}
-  bool Enabled() override {
-    return !RunProgram(systemctl_,
-                       {QStringLiteral("--user"), QStringLiteral("--quiet"), QStringLiteral("is-enabled"), kUnit})
-                .has_value();
+  void Enabled(std::function<void(bool)> answer) override {
+    RunProgram(&context_, systemctl_,
+               {QStringLiteral("--user"), QStringLiteral("--quiet"), QStringLiteral("is-enabled"), kUnit},
+               [answer](const std::optional<QString>& refusal) { answer(!refusal.has_value()); });
   }
-  std::optional<QString> Enable() override {
-    return RunProgram(systemctl_, {QStringLiteral("--user"), QStringLiteral("enable"), QStringLiteral("--now"), kUnit});
+  void Enable(Done done) override {
+    RunProgram(&context_, systemctl_,
+               {QStringLiteral("--user"), QStringLiteral("enable"), QStringLiteral("--now"), kUnit}, std::move(done));
   }
-  std::optional<QString> Disable() override {
-    return RunProgram(systemctl_,
-                      {QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), kUnit});
+  void Disable(Done done) override {
+    RunProgram(&context_, systemctl_,
+               {QStringLiteral("--user"), QStringLiteral("disable"), QStringLiteral("--now"), kUnit}, std::move(done));
   }
 
  private:
   QString systemctl_;
+  QObject context_;  // owns what is in flight; its answers go with it
 };
 
 class AutostartLauncher final : public AgentLauncher {
@@ -67,39 +90,101 @@ class AutostartLauncher final : public AgentLauncher {
         arguments_(std::move(arguments)),
         bus_(std::move(bus)) {}
 
-  bool Enabled() override { return QFile::exists(Copy()); }
-
-  std::optional<QString> Enable() override {
-    if (entry_.isEmpty() || !QFile::exists(entry_))
-      return QStringLiteral("the agent's autostart entry is not installed");
-    if (!QDir().mkpath(dir_)) return QStringLiteral("the folder %1 cannot be made").arg(dir_);
-    QFile::remove(Copy());
-    if (!QFile::copy(entry_, Copy())) return QStringLiteral("the autostart entry cannot be copied to %1").arg(dir_);
-    QFile::setPermissions(Copy(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    if (Running()) return std::nullopt;
-    if (!QProcess::startDetached(program_, arguments_)) return QStringLiteral("%1 cannot be started").arg(program_);
-    return std::nullopt;
+  void Enabled(std::function<void(bool)> answer) override {
+    const bool enabled = QFile::exists(Copy());
+    QMetaObject::invokeMethod(
+        &context_, [answer, enabled] { answer(enabled); }, Qt::QueuedConnection);
   }
 
-  std::optional<QString> Disable() override {
-    if (QFile::exists(Copy()) && !QFile::remove(Copy())) return QStringLiteral("%1 cannot be removed").arg(Copy());
-    if (!Running()) return std::nullopt;
-    const QDBusMessage reply =
-        bus_.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Quit")));
-    if (reply.type() == QDBusMessage::ErrorMessage)
-      return QStringLiteral("the agent did not stop: ") + reply.errorMessage();
-    return std::nullopt;
+  void Enable(Done done) override {
+    std::optional<QString> refusal;
+    if (entry_.isEmpty() || !QFile::exists(entry_)) {
+      refusal = QStringLiteral("the agent's autostart entry is not installed");
+    } else if (!QDir().mkpath(dir_)) {
+      refusal = QStringLiteral("the folder %1 cannot be made").arg(dir_);
+    } else {
+      QFile::remove(Copy());
+      if (!QFile::copy(entry_, Copy()))
+        refusal = QStringLiteral("the autostart entry cannot be copied to %1").arg(dir_);
+    }
+    if (refusal) return Later(std::move(done), refusal);
+    QFile::setPermissions(Copy(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    NameHasOwner(bus_, &context_, kService, [this, done](bool running) {
+      if (!running && !QProcess::startDetached(program_, arguments_))
+        return done(QStringLiteral("%1 cannot be started").arg(program_));
+      done(std::nullopt);
+    });
+  }
+
+  void Disable(Done done) override {
+    if (QFile::exists(Copy()) && !QFile::remove(Copy()))
+      return Later(std::move(done), QStringLiteral("%1 cannot be removed").arg(Copy()));
+    NameHasOwner(bus_, &context_, kService, [this, done](bool running) {
+      if (!running) return done(std::nullopt);
+      auto* watcher = new QDBusPendingCallWatcher(
+          bus_.asyncCall(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Quit"))),
+          &context_);
+      QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_, [watcher, done] {
+        watcher->deleteLater();
+        if (watcher->isError()) return done(QStringLiteral("the agent did not stop: ") + watcher->error().message());
+        done(std::nullopt);
+      });
+    });
   }
 
  private:
   QString Copy() const { return dir_ + QStringLiteral("/qm4-agent.desktop"); }
-  bool Running() const { return bus_.interface() && bus_.interface()->isServiceRegistered(kService).value(); }
+  // Answers from the event loop, as every other answer comes.
+  void Later(Done done, std::optional<QString> refusal) {
+    QMetaObject::invokeMethod(
+        &context_, [done, refusal] { done(refusal); }, Qt::QueuedConnection);
+  }
 
   QString entry_;
   QString dir_;
   QString program_;
   QStringList arguments_;
   QDBusConnection bus_;
+  QObject context_;
+};
+
+// Finds out at the first use whether systemd runs the session, then hands every call to the launcher that fits.
+class SessionLauncher final : public AgentLauncher {
+ public:
+  explicit SessionLauncher(QDBusConnection bus) : bus_(std::move(bus)) {}
+  void Enabled(std::function<void(bool)> answer) override {
+    With([answer](AgentLauncher& launcher) { launcher.Enabled(answer); });
+  }
+  void Enable(Done done) override {
+    With([done](AgentLauncher& launcher) { launcher.Enable(done); });
+  }
+  void Disable(Done done) override {
+    With([done](AgentLauncher& launcher) { launcher.Disable(done); });
+  }
+
+ private:
+  void With(std::function<void(AgentLauncher&)> call) {
+    if (chosen_) return call(*chosen_);
+    waiting_.push_back(std::move(call));
+    if (waiting_.size() > 1) return;
+    NameHasOwner(bus_, &context_, QStringLiteral("org.freedesktop.systemd1"), [this](bool systemd) {
+      if (systemd) {
+        chosen_ = MakeSystemdAgentLauncher();
+      } else {
+        chosen_ = MakeAutostartAgentLauncher(
+            QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("qm4-config/qm4-agent.desktop")),
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
+            QStringLiteral("qm4-agent"), {}, bus_);
+      }
+      for (const auto& waiting : std::exchange(waiting_, {}))
+        waiting(*chosen_);
+    });
+  }
+
+  QDBusConnection bus_;
+  std::unique_ptr<AgentLauncher> chosen_;
+  std::vector<std::function<void(AgentLauncher&)>> waiting_;
+  QObject context_;
 };
 
 QString SupportSentence(const QVariantMap& status) {
@@ -120,12 +205,7 @@ std::unique_ptr<AgentLauncher> MakeAutostartAgentLauncher(QString entry, QString
 }
 
 std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(const QDBusConnection& bus) {
-  if (bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.systemd1")).value())
-    return MakeSystemdAgentLauncher();
-  return MakeAutostartAgentLauncher(
-      QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("qm4-config/qm4-agent.desktop")),
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"),
-      QStringLiteral("qm4-agent"), {}, bus);
+  return std::make_unique<SessionLauncher>(bus);
 }
 
 AgentPanel::AgentPanel(std::unique_ptr<AgentLauncher> launcher, QDBusConnection bus, QWidget* parent)
@@ -144,28 +224,49 @@ AgentPanel::AgentPanel(std::unique_ptr<AgentLauncher> launcher, QDBusConnection 
   layout->addWidget(check_);
   layout->addWidget(status_);
 
-  {
-    const QSignalBlocker blocker(check_);
-    check_->setChecked(launcher_->Enabled());
-  }
   connect(check_, &QCheckBox::toggled, this, &AgentPanel::OnToggled);
   auto* watcher = new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
   connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &AgentPanel::Refresh);
-  bus_.connect(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+  // Any sender on the agent's path: naming the service would make Qt look its owner up while the window waits.
+  bus_.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
                this, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
+  AskEnabled();
   Refresh();
 }
 
 AgentPanel::~AgentPanel() = default;
 
+void AgentPanel::AskEnabled() {
+  // The box waits for the answer, so that a click never acts on a state that is not known yet.
+  launching_ = true;
+  check_->setEnabled(false);
+  launcher_->Enabled([this](bool enabled) {
+    {
+      const QSignalBlocker blocker(check_);
+      check_->setChecked(enabled);
+    }
+    launching_ = false;
+    check_->setEnabled(true);
+    Refresh();
+  });
+}
+
 void AgentPanel::OnToggled(bool checked) {
-  const std::optional<QString> refusal = checked ? launcher_->Enable() : launcher_->Disable();
-  problem_ = refusal.value_or(QString());
-  if (refusal) {
-    const QSignalBlocker blocker(check_);
-    check_->setChecked(launcher_->Enabled());
+  launching_ = true;
+  check_->setEnabled(false);
+  const auto done = [this](const std::optional<QString>& refusal) {
+    problem_ = refusal.value_or(QString());
+    // After a refusal the box tells the truth about the launcher; after success it already does.
+    if (refusal) return AskEnabled();
+    launching_ = false;
+    check_->setEnabled(true);
+    Refresh();
+  };
+  if (checked) {
+    launcher_->Enable(done);
+  } else {
+    launcher_->Disable(done);
   }
-  Refresh();
 }
 
 void AgentPanel::OnPropertiesChanged(const QString& interface, const QVariantMap&, const QStringList&) {
@@ -173,13 +274,26 @@ void AgentPanel::OnPropertiesChanged(const QString& interface, const QVariantMap
 }
 
 void AgentPanel::Refresh() {
+  const quint64 serial = ++refreshes_;
+  refreshing_ = true;
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("GetAll"))
+      << kInterface;
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, serial] {
+    watcher->deleteLater();
+    if (serial != refreshes_) return;  // a later Refresh's answer tells more
+    refreshing_ = false;
+    const QDBusPendingReply<QVariantMap> reply = *watcher;
+    ShowStatus(reply.isValid() ? std::optional<QVariantMap>(reply.value()) : std::nullopt);
+  });
+}
+
+void AgentPanel::ShowStatus(const std::optional<QVariantMap>& status) {
   QString text;
-  const QDBusMessage reply =
-      bus_.call(QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                               QStringLiteral("GetAll"))
-                << kInterface);
-  if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-    text = SupportSentence(qdbus_cast<QVariantMap>(reply.arguments().constFirst()));
+  if (status) {
+    text = SupportSentence(*status);
   } else {
     text = check_->isChecked() ? tr("The agent is not running.") : tr("Off.");
   }

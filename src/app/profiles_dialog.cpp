@@ -2,6 +2,7 @@
 // for the agent's panel.
 #include "app/profiles_dialog.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -9,14 +10,18 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <utility>
 
+#include "session/rules_merge.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 
@@ -41,6 +46,13 @@ Widget* Named(Widget* widget, const char* name, const QString& spoken, const QSt
   widget->setObjectName(QString::fromLatin1(name));
   ui::SetAccessibleText(widget, spoken, description);
   return widget;
+}
+
+// True while a cell of the table is being typed in: its editor is a line edit placed on the table's viewport (the
+// profile cells are combo boxes, which hold none).
+bool CellBeingEdited(const QTableWidget* table) {
+  const auto editors = table->viewport()->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+  return std::any_of(editors.begin(), editors.end(), [](const QLineEdit* editor) { return editor->isVisible(); });
 }
 
 }  // namespace
@@ -147,8 +159,59 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
 
   const ui::DialogUnits du(font());
   resize(du.MapSize(300, 380));
+  // Watched before the files are read, so that no edit falls between the two.
+  watch_ = std::make_unique<session::LibraryWatch>(rulesPath_, library_.Dir());
+  if (watch_->ok()) {
+    watchNotifier_ = new QSocketNotifier(watch_->fd(), QSocketNotifier::Read, this);
+    connect(watchNotifier_, &QSocketNotifier::activated, this, &ProfilesDialog::OnLibraryFilesChanged);
+  }
+  // A change that came while a cell was being typed in is taken up once the cell is closed.
+  connect(rules_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+    if (rulesFilePending_) QTimer::singleShot(0, this, &ProfilesDialog::FollowRulesFile);
+  });
   Refresh();
   LoadRules();
+}
+
+void ProfilesDialog::OnLibraryFilesChanged() {
+  const session::LibraryChanges changes = watch_->Take();
+  if (changes.profiles) Refresh();
+  if (changes.rules) FollowRulesFile();
+}
+
+void ProfilesDialog::FollowRulesFile() {
+  const bool waited = std::exchange(rulesFilePending_, false);
+  session::FocusRules stored;
+  const std::optional<std::string> problem = session::LoadFocusRules(rulesPath_, stored);
+  if (!problem && rulesWritable_ && stored == savedRules_) {
+    // This dialog's own save, or nothing that matters; an edit held back meanwhile is saved now.
+    if (waited) OnRulesEdited();
+    return;
+  }
+  if (CellBeingEdited(rules_)) {
+    rulesFilePending_ = true;
+    return;
+  }
+  if (problem || !rulesWritable_) {
+    // It broke, or it was broken and now reads: shown as it is.
+    LoadRules();
+    return;
+  }
+  const session::FocusRules merged = session::MergeRuleEdits(savedRules_, TableRules(), stored);
+  savedRules_ = stored;
+  filling_ = true;
+  rules_->setRowCount(0);
+  for (const session::FocusRule& rule : merged.rules)
+    AddRuleRow(rule);
+  FillProfileCombo(default_, Q(merged.defaultProfile), true);
+  filling_ = false;
+  if (merged == stored) {
+    ShowRulesState(QStringLiteral("The rules were changed in another program; they are shown as they are now."));
+    UpdateButtons();
+  } else {
+    // The edit in progress stays, on top of the other program's change; it is saved as soon as it is valid.
+    OnRulesEdited();
+  }
 }
 
 void ProfilesDialog::AddBottomPanel(QWidget* panel) {
@@ -347,6 +410,7 @@ void ProfilesDialog::LoadRules() {
       AddRuleRow(rule);
     ShowRulesState({});
   }
+  savedRules_ = stored;
   FillProfileCombo(default_, Q(stored.defaultProfile), true);
   rules_->setEnabled(rulesWritable_);
   default_->setEnabled(rulesWritable_);
@@ -368,7 +432,8 @@ session::FocusRules ProfilesDialog::TableRules() const {
 
 void ProfilesDialog::OnRulesEdited() {
   UpdateButtons();
-  if (filling_ || !rulesWritable_) return;
+  // A change of the file that waits for the cell being edited is merged with this edit first.
+  if (filling_ || !rulesWritable_ || rulesFilePending_) return;
   const session::FocusRules rules = TableRules();
   if (auto problem = session::ValidateFocusRules(rules)) {
     ShowRulesState(QStringLiteral("Not saved yet: %1").arg(Q(*problem)));
@@ -378,6 +443,7 @@ void ProfilesDialog::OnRulesEdited() {
     ShowRulesState(QStringLiteral("The rules were not saved: %1").arg(Q(*problem)));
     return;
   }
+  savedRules_ = rules;
   ShowRulesState(QStringLiteral("Rules saved."));
 }
 

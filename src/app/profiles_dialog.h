@@ -4,17 +4,20 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/mouse_config.h"
 #include "session/focus_rules.h"
+#include "session/library_watch.h"
 #include "session/profile_library.h"
 
 class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSocketNotifier;
 class QTableWidget;
 class QVBoxLayout;
 
@@ -59,6 +62,10 @@ class ProfilesDialog : public QDialog {
   void FillProfileCombo(QComboBox* combo, const QString& current, bool withNone) const;
   void OnRulesEdited();
   void ShowRulesState(const QString& text);
+  // Another program changed the files: the list follows, and the table shows the rules file's rules with an edit in
+  // progress kept on top (once the cell being typed in is closed).
+  void OnLibraryFilesChanged();
+  void FollowRulesFile();
   // Asks a yes/no question; true for yes.
   bool Ask(const QString& text);
   void Tell(const QString& text);
@@ -69,6 +76,10 @@ class ProfilesDialog : public QDialog {
   std::vector<session::LibraryEntry> entries_;
   bool rulesWritable_ = false;
   bool filling_ = false;
+  session::FocusRules savedRules_;  // what the table last read from or saved to the rules file
+  bool rulesFilePending_ = false;   // the rules file changed while a cell was being edited
+  std::unique_ptr<session::LibraryWatch> watch_;
+  QSocketNotifier* watchNotifier_ = nullptr;
 
   QListWidget* list_ = nullptr;
   QLabel* reason_ = nullptr;

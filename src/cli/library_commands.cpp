@@ -170,8 +170,11 @@ void LibraryCommands::RunProfile(MouseSession& session, const Environment& env) 
     }
     session.Open(false, true);
     const MouseConfig config = ReadConfig(session);
-    if (auto problem = library.Save(name_, config)) throw CommandError(kExitUsage, *problem);
-    env.out << "the mouse's settings saved as profile " << Quoted(name_) << '\n';
+    // The profile file is written once the mouse is free again.
+    WhenLetGo(env, [library, name = name_, config](const Environment& outside) mutable {
+      if (auto problem = library.Save(name, config)) throw CommandError(kExitUsage, *problem);
+      outside.out << "the mouse's settings saved as profile " << Quoted(name) << '\n';
+    });
   } else if (profileUse_->parsed()) {
     session.Open(false, true);
     const MouseConfig before = ReadConfig(session);

@@ -216,8 +216,10 @@ void Export(MouseSession& session, const Options& options, const Environment& en
     env.out << text;
     return;
   }
-  WriteFileAtomically(options.file, text);
-  env.out << "profile saved to " << Printable(options.file) << '\n';
+  WhenLetGo(env, [file = options.file, text](const Environment& outside) {
+    WriteFileAtomically(file, text);
+    outside.out << "profile saved to " << Printable(file) << '\n';
+  });
 }
 
 void Import(MouseSession& session, const Options& options, const Environment& env) {
@@ -371,32 +373,57 @@ class HelpFormatter final : public CLI::Formatter {
 
 int RunCommand(const std::string& command, const Options& options, const Environment& env,
                const LibraryCommands& library) {
-  MouseSession session(options.mouse, env.err);
+  // While the mouse may be held, standard output is kept here and output files wait: both are written once the
+  // session has let go of it. A watch holds nothing and prints as events come.
+  std::ostringstream held;
+  AfterLetGo later;
+  const bool watching = command == "watch";
+  const Environment locked{env.in, watching ? env.out : held, env.err, env.backend, &later};
   int code = kExitOk;
+  {
+    MouseSession session(options.mouse, env.err);
+    try {
+      if (command == "info") Info(session, locked);
+      if (command == "show") Show(session, options, locked);
+      if (command == "set") Set(session, options, locked);
+      if (command == "export") Export(session, options, locked);
+      if (command == "import") Import(session, options, locked);
+      if (command == "reset") Reset(session, locked);
+      if (command == "watch") Watch(session, options, locked);
+      if (command == library.Parsed()) library.Run(session, locked);
+    } catch (const CommandError& error) {
+      env.err << "qm4ctl: " << error.what() << std::endl;
+      code = error.exitCode;
+    }
+    // Whatever happened, the virtual mouse keeps what it now holds.
+    try {
+      session.SaveVirtualFile();
+    } catch (const CommandError& error) {
+      env.err << "qm4ctl: " << error.what() << std::endl;
+      if (code == kExitOk) code = error.exitCode;
+    }
+  }
+  env.out << held.str();
+  if (code != kExitOk) return code;
   try {
-    if (command == "info") Info(session, env);
-    if (command == "show") Show(session, options, env);
-    if (command == "set") Set(session, options, env);
-    if (command == "export") Export(session, options, env);
-    if (command == "import") Import(session, options, env);
-    if (command == "reset") Reset(session, env);
-    if (command == "watch") Watch(session, options, env);
-    if (command == library.Parsed()) library.Run(session, env);
+    for (const auto& write : later)
+      write(env);
   } catch (const CommandError& error) {
     env.err << "qm4ctl: " << error.what() << std::endl;
     code = error.exitCode;
-  }
-  // Whatever happened, the virtual mouse keeps what it now holds.
-  try {
-    session.SaveVirtualFile();
-  } catch (const CommandError& error) {
-    env.err << "qm4ctl: " << error.what() << std::endl;
-    if (code == kExitOk) code = error.exitCode;
   }
   return code;
 }
 
 }  // namespace
+
+void WhenLetGo(const Environment& env, std::function<void(const Environment&)> write) {
+  if (env.afterLetGo == nullptr) {
+    write(env);
+  } else {
+    env.afterLetGo->push_back(std::move(write));
+  }
+}
 
 void RequestWatchStop() {
   const int fd = g_watchStopFd.load();

@@ -2,10 +2,12 @@
 #include "device/process_lock.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -19,6 +21,19 @@ namespace {
 bool SleepAndGoOn(std::chrono::milliseconds pause) {
   std::this_thread::sleep_for(pause);
   return true;
+}
+
+// Waits the pause out in poll() on the stop descriptor: false as soon as it is readable (or broken).
+bool PauseUnlessStopped(int stopFd, std::chrono::milliseconds pause) {
+  const auto end = std::chrono::steady_clock::now() + pause;
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd stop{stopFd, POLLIN, 0};
+    const int ready = poll(&stop, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    if (ready > 0) return false;
+    if (ready == 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 // True when path still names the file open as fd.
@@ -46,7 +61,11 @@ ProcessLock::~ProcessLock() {
 
 void ProcessLock::Acquire(const std::string& path, const LockWait& wait) {
   if (path.empty()) return;
-  const auto pause = wait.pause ? wait.pause : SleepAndGoOn;
+  std::function<bool(std::chrono::milliseconds)> pause = wait.pause;
+  if (!pause && wait.stopFd >= 0) {
+    pause = [stopFd = wait.stopFd](std::chrono::milliseconds left) { return PauseUnlessStopped(stopFd, left); };
+  }
+  if (!pause) pause = SleepAndGoOn;
   const auto begin = std::chrono::steady_clock::now();
   bool reported = false;
   for (;;) {

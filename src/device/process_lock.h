@@ -15,8 +15,12 @@ inline constexpr std::chrono::milliseconds kLockRetryPause{20};
 
 // How to wait while another process holds the lock.
 struct LockWait {
-  // Called between attempts: waits up to the pause and returns false to give the wait up. Unset: sleeps.
+  // Called between attempts: waits up to the pause and returns false to give the wait up. Unset: waits in poll() on
+  // stopFd, or sleeps when there is none.
   std::function<bool(std::chrono::milliseconds pause)> pause;
+  // Without pause: a descriptor that becomes readable to give the wait up at once (an eventfd, a pipe's read end, a
+  // signalfd); it is only watched, never read. -1 for none.
+  int stopFd = -1;
   // Called once, on the waiting thread, when the wait has lasted reportAfter, with DescribeLockHolder's text.
   std::function<void(const std::string& holder)> onLongWait;
   std::chrono::milliseconds reportAfter = kLockWaitReportAfter;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -128,7 +129,7 @@ class AgentFixture : public ::testing::Test {
   void StartAgent(std::unique_ptr<agent::FocusSource> focus, sd_bus* bus = nullptr, bool publish = false) {
     agent::AgentParts parts;
     parts.focus = std::move(focus);
-    parts.mouse = agent::MakeDeviceMouseLink();
+    parts.mouse = makeLink_ ? makeLink_() : agent::MakeDeviceMouseLink();
     parts.hotplug = hotplug_ != nullptr ? hotplug_ : &mouse_.hotplug();
     parts.bus = bus;
     parts.publish = publish;
@@ -183,6 +184,7 @@ class AgentFixture : public ::testing::Test {
   agent::AgentOptions options_;
   device::VirtualMouse mouse_;
   device::HotplugSource* hotplug_ = nullptr;  // another mouse's notices; null for the virtual mouse's
+  std::function<std::unique_ptr<agent::MouseLink>()> makeLink_;  // unset: the device layer's
   RecordingSleeper sleeper_;
   std::unique_ptr<agent::Agent> agent_;
   std::thread thread_;

@@ -1,5 +1,6 @@
 // The agent's decisions on the virtual mouse, with a scripted desktop: when it writes, when it must not, and how it
 // reports what went wrong.
+#include <atomic>
 #include <cstring>
 #include <fstream>
 
@@ -154,6 +155,48 @@ TEST_F(AgentTest, AMissingMouseIsAProblemAndGetsTheProfileWhenItArrives) {
   ASSERT_TRUE(WaitStatus([](const AgentStatus& s) { return s.mousePresent && s.activeProfile == "game"; }));
   EXPECT_EQ(StoredCpi(mouse_), kGameCpi);
   EXPECT_EQ(agent_->Status().lastProblem, "");
+}
+
+// The device layer's link, whose end makes the mouse send an event first and gives the listener time to hand it
+// on: the agent must still be able to take it then. Under AddressSanitizer an event posted into a queue that is
+// already gone is a use after free.
+class LinkThatHearsAnEventAtItsEnd final : public agent::MouseLink {
+ public:
+  explicit LinkThatHearsAnEventAtItsEnd(device::VirtualMouse& mouse)
+      : mouse_(mouse), inner_(agent::MakeDeviceMouseLink()) {}
+  ~LinkThatHearsAnEventAtItsEnd() override {
+    mouse_.PressCpiButton();
+    // The listener reads the report at once; this is ample time for it to dispatch the event.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  agent::ApplyResult Attach(bool arrival) override { return inner_->Attach(arrival); }
+  void Detach() override { inner_->Detach(); }
+  agent::ApplyResult Apply(const agent::WantedConfig& want) override { return inner_->Apply(want); }
+
+ private:
+  device::VirtualMouse& mouse_;
+  std::unique_ptr<agent::MouseLink> inner_;  // stops the listener when it goes
+};
+
+TEST_F(AgentTest, EventsThatComeWhileTheAgentIsDestroyedReachNothingThatIsGone) {
+  makeLink_ = [this] { return std::make_unique<LinkThatHearsAnEventAtItsEnd>(mouse_); };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Start("Game");
+    ASSERT_TRUE(WaitStatus([](const AgentStatus& s) { return s.mousePresent; }));
+    // Events while the agent stops and its parts go, besides the one its link's end makes.
+    std::atomic<bool> pressing{true};
+    std::thread presser([&] {
+      while (pressing) {
+        mouse_.PressCpiButton();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
+    StopAgent();
+    pressing = false;
+    presser.join();
+    ready_ = false;
+  }
 }
 
 // sway's framing, fed in pieces as a socket delivers it.

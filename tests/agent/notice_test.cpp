@@ -160,13 +160,16 @@ TEST_F(NoticeTest, PauseResumeAndStatusOverDBus) {
   EXPECT_EQ(Property("FocusedApplication"), "Game");
   EXPECT_EQ(StoredCpi(mouse_), kWorkCpi) << "switched while paused";
   EXPECT_EQ(Property("StatusText").rfind("Paused", 0), 0u) << Property("StatusText");
+  // The methods answer at once; the mouse is written on the agent's device worker right after.
   Call("Resume");
+  EXPECT_TRUE(WaitStatus([](const agent::AgentStatus& s) { return s.activeProfile == "game"; }));
   EXPECT_EQ(StoredCpi(mouse_), kGameCpi);
   EXPECT_EQ(Property("ActiveProfile"), "game");
 
   // Reload reads the rules again and acts on them at once.
   ASSERT_EQ(session::SaveFocusRules(options_.rulesPath, {{{"Game", "work"}}, ""}), std::nullopt);
   Call("Reload");
+  EXPECT_TRUE(WaitStatus([](const agent::AgentStatus& s) { return s.activeProfile == "work"; }));
   EXPECT_EQ(StoredCpi(mouse_), kWorkCpi);
 }
 

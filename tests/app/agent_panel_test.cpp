@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <systemd/sd-bus.h>
+
+#include <QElapsedTimer>
+
 #include "app/agent_panel.h"
 
 namespace qm4::testing {
@@ -22,6 +26,11 @@ bool BusAgentRunning() {
       .interface()
       ->isServiceRegistered(QStringLiteral("com.tarnwell.Qm4Agent"))
       .value();
+}
+
+// Waits until the panel has its answers from the launcher and the bus.
+bool Settle(const app::AgentPanel& panel) {
+  return QTest::qWaitFor([&] { return !panel.Waiting(); }, kWaitMs);
 }
 
 class AgentPanelTest : public ::testing::Test {
@@ -61,18 +70,22 @@ TEST_F(AgentPanelTest, WhereSystemdRunsTheSessionTheBoxEnablesAndDisablesTheUser
   WriteFakeSystemctl(systemctl, log);
   app::AgentPanel panel(app::MakeSystemdAgentLauncher(systemctl));
   EXPECT_EQ(panel.title(), QStringLiteral("Automatic switching"));
+  ASSERT_TRUE(Settle(panel));
   EXPECT_FALSE(panel.checkBox()->isChecked());
 
   panel.checkBox()->click();
+  ASSERT_TRUE(Settle(panel));
   EXPECT_TRUE(panel.checkBox()->isChecked());
   EXPECT_TRUE(LogLines(log).contains(QStringLiteral("--user enable --now qm4-agent.service")));
   panel.checkBox()->click();
+  ASSERT_TRUE(Settle(panel));
   EXPECT_FALSE(panel.checkBox()->isChecked());
   EXPECT_EQ(LogLines(log).last(), QStringLiteral("--user disable --now qm4-agent.service"));
 
   // A refusal is shown, and the box tells the truth about the unit.
   QFile(log + QStringLiteral(".fail")).open(QIODevice::WriteOnly);
   panel.checkBox()->click();
+  ASSERT_TRUE(Settle(panel));
   EXPECT_FALSE(panel.checkBox()->isChecked());
   EXPECT_TRUE(panel.statusLine()->text().contains(QStringLiteral("Unit qm4-agent.service not found")))
       << panel.statusLine()->text().toStdString();
@@ -86,10 +99,12 @@ TEST_F(AgentPanelTest, ElsewhereTheBoxCopiesTheAutostartEntryStartsTheAgentAndUn
   app::AgentPanel panel(app::MakeAutostartAgentLauncher(
       entry, autostart, QStringLiteral(QM4_AGENT_PATH),
       {QStringLiteral("--virtual=") + Path(QStringLiteral("mouse.bin"))}, QDBusConnection::sessionBus()));
+  ASSERT_TRUE(Settle(panel));
   EXPECT_FALSE(panel.checkBox()->isChecked());
   EXPECT_EQ(panel.statusLine()->text(), QStringLiteral("Off."));
 
   panel.checkBox()->click();
+  ASSERT_TRUE(Settle(panel));
   ASSERT_TRUE(QFile::exists(copy));
   QFile original(entry), copied(copy);
   ASSERT_TRUE(original.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
@@ -102,13 +117,36 @@ TEST_F(AgentPanelTest, ElsewhereTheBoxCopiesTheAutostartEntryStartsTheAgentAndUn
   // A second panel, as when the window opens again, finds it on.
   app::AgentPanel again(app::MakeAutostartAgentLauncher(entry, autostart, QStringLiteral(QM4_AGENT_PATH), {},
                                                         QDBusConnection::sessionBus()));
+  ASSERT_TRUE(Settle(again));
   EXPECT_TRUE(again.checkBox()->isChecked());
 
   panel.checkBox()->click();
+  ASSERT_TRUE(Settle(panel));
   EXPECT_FALSE(QFile::exists(copy));
   EXPECT_TRUE(QTest::qWaitFor([] { return !BusAgentRunning(); }, kWaitMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return panel.statusLine()->text() == QStringLiteral("Off."); }, kWaitMs))
       << panel.statusLine()->text().toStdString();
+}
+
+// An agent that holds its name on the bus but never answers, as one stuck in a long wait would.
+TEST_F(AgentPanelTest, AnAgentThatNeverAnswersNeverHoldsUpTheWindow) {
+  sd_bus* hung = nullptr;
+  ASSERT_GE(sd_bus_open_user(&hung), 0);
+  ASSERT_GE(sd_bus_request_name(hung, "com.tarnwell.Qm4Agent", 0), 0);
+  const QString autostart = Path(QStringLiteral("config/autostart"));
+  QElapsedTimer clock;
+  clock.start();
+  {
+    app::AgentPanel panel(app::MakeAutostartAgentLauncher(
+        QStringLiteral(QM4_AGENT_ENTRY), autostart, QStringLiteral("/bin/false"), {}, QDBusConnection::sessionBus()));
+    // The box comes from the autostart folder; the status waits for the agent without the window waiting.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.checkBox()->isEnabled(); }, kWaitMs));
+    panel.Refresh();
+    QTest::qWait(200);
+    EXPECT_TRUE(panel.Waiting()) << "the stuck agent answered";
+    EXPECT_LT(clock.elapsed(), 2000) << "the window waited for the agent";
+  }
+  sd_bus_flush_close_unref(hung);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -244,6 +245,49 @@ TEST_F(ProfilesWindowTest, TheRulesTableSavesValidRulesOnlyAndLeavesABrokenFileA
   });
   std::ifstream in(rulesPath);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), broken);
+}
+
+TEST_F(ProfilesWindowTest, TheDialogFollowsWhatOtherProgramsWriteAndKeepsTheEditInProgress) {
+  session::ProfileLibrary lib(session::ProfileLibraryDir());
+  ASSERT_EQ(lib.Save("Games", Factory()), std::nullopt);
+  ASSERT_EQ(lib.Save("Work", Factory()), std::nullopt);
+  const std::string rulesPath = session::FocusRulesPath();
+  ASSERT_EQ(session::SaveFocusRules(rulesPath, {{{"steam", "Games"}}, ""}), std::nullopt);
+  Open();
+  constexpr int kWaitMs = 5000;
+
+  InDialog([&](app::ProfilesDialog& dialog) {
+    auto* list = In<QListWidget>(dialog, "profileList");
+    auto* table = In<QTableWidget>(dialog, "rulesTable");
+    // Another program saves a profile, then rules.
+    ASSERT_EQ(session::ProfileLibrary(lib.Dir()).Save("Extra", Factory()), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 3; }, kWaitMs));
+    const session::FocusRules two{{{"steam", "Games"}, {"editor", "Work"}}, "Work"};
+    ASSERT_EQ(session::SaveFocusRules(rulesPath, two), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.TableRules() == two; }, kWaitMs));
+
+    // A rule being typed in when the other program drops the steam rule: the typing goes on undisturbed, and the
+    // new rule lands on the other program's rules.
+    In<QPushButton>(dialog, "addRule")->click();
+    auto* editor = table->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("browser"));
+    ASSERT_EQ(session::SaveFocusRules(rulesPath, {{{"editor", "Work"}}, "Work"}), std::nullopt);
+    QTest::qWait(300);
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->viewport()->findChild<QLineEdit*>(), editor) << "the edit was taken away";
+    QTest::keyClick(editor, Qt::Key_Return);
+    session::FocusRules saved;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !session::LoadFocusRules(rulesPath, saved) && saved.rules.size() == 2 &&
+                 saved.rules[0] == session::FocusRule{"editor", "Work"} && saved.rules[1].app == "browser";
+        },
+        kWaitMs))
+        << session::FocusRulesText(saved);
+    EXPECT_EQ(dialog.TableRules(), saved);
+    EXPECT_EQ(saved.defaultProfile, "Work");
+  });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,7 @@ class Program {
     in_ = -1;
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t pid() const { return pid_; }
 
   // Reads output until the predicate holds for standard error, or both pipes end, or 10 s pass.
   template <typename Pred>
@@ -273,6 +275,37 @@ TEST_F(Qm4ctlTest, WaitsForTheProgramHoldingTheMouseSaysWhichOnceAndLosesNoChang
   EXPECT_EQ(stored[5], 8) << "the polling rate of one command was lost";
   EXPECT_EQ(stored[41], 0xB0) << "the level of the other command was lost";
   EXPECT_EQ(stored[42], 0x04) << "the level of the other command was lost";
+}
+
+// What the kernel says a process sleeps in ("" when it does not say).
+std::string SleepsIn(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where;
+}
+
+TEST_F(Qm4ctlTest, AnExportToAPipeNobodyReadsYetLetsGoOfTheMouseFirst) {
+  ASSERT_EQ(RunVirtual({"info"}).code, 0);
+  const std::string fifo = (dir_ / "out.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Program exporter({"--virtual=mouse.bin", "export", "out.fifo"}, dir_);
+  exporter.CloseInput();
+  // It waits for a reader of the pipe...
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SleepsIn(exporter.pid()) != "wait_for_partner" && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (SleepsIn(exporter.pid()) != "wait_for_partner") GTEST_SKIP() << "the kernel does not say where a process sleeps";
+  // ... and meanwhile another program has the mouse at once.
+  const int fd = open((dir_ / "mouse.bin").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << "the export keeps the mouse locked while it waits for its reader";
+  close(fd);
+  std::ifstream reader(fifo);
+  const std::string profile((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(exporter.Finish(), 0) << exporter.err;
+  EXPECT_TRUE(Contains(profile, "\"format\"")) << profile;
+  EXPECT_TRUE(Contains(exporter.out, "profile saved to out.fifo")) << exporter.out;
 }
 
 TEST_F(Qm4ctlTest, DryRunPrintsTheChangesAndWritesNothing) {

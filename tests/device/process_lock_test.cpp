@@ -13,6 +13,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/backends/virtual_mouse.h"
@@ -92,6 +93,36 @@ TEST(ProcessLockTest, ASecondProcessWaitsUntilTheFirstLetsGoAndHearsWhoItIs) {
   EXPECT_EQ(pauses, 5) << "taken while the other process held it, or long after it let go";
   EXPECT_EQ(reports, std::vector<std::string>{holderText}) << "said once who holds the mouse";
   EXPECT_FALSE(FreeForAnotherOpen(path));
+}
+
+TEST(ProcessLockTest, AStopDescriptorEndsTheWaitAtOnceWhateverTheHolderDoes) {
+  TempDir dir;
+  const std::string path = dir / "hidraw3";
+  MakeFile(path);
+  LockHoldingProcess holder(path);
+  ASSERT_TRUE(holder.holding());
+  int stop[2] = {-1, -1};
+  ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+  LockWait wait;
+  wait.stopFd = stop[0];
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(stop[1], "x", 1), 1);
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  const ProcessLock lock(path, wait);
+  const auto waited = std::chrono::steady_clock::now() - begin;
+  stopper.join();
+  EXPECT_EQ(lock.state(), State::cancelled);
+  // One pause is the most a stop may wait for; a blind sleep would have gone on until the holder let go.
+  EXPECT_LT(waited, std::chrono::milliseconds(100) + 10 * kLockRetryPause);
+  EXPECT_TRUE(holder.holding());
+
+  // Readable before the wait begins: given up after the first attempt.
+  const ProcessLock again(path, wait);
+  EXPECT_EQ(again.state(), State::cancelled);
+  close(stop[0]);
+  close(stop[1]);
 }
 
 TEST(ProcessLockTest, EveryOpenOfTheFileMeetsTheOneLock) {
