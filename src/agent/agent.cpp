@@ -21,18 +21,6 @@ namespace qm4::agent {
 
 namespace {
 
-const char* SupportName(DesktopSupport support) {
-  switch (support) {
-    case DesktopSupport::x11:
-      return "X11";
-    case DesktopSupport::sway:
-      return "sway";
-    case DesktopSupport::unavailable:
-      break;
-  }
-  return "unavailable";
-}
-
 std::string LevelText(const MouseConfig& config, std::uint8_t level) {
   std::string text = "CPI level " + std::to_string(level + 1);
   if (level < config.cpi.size()) {
@@ -139,7 +127,7 @@ void Agent::LoadRules() {
   if (const std::optional<std::string> refusal = session::LoadFocusRules(options_.rulesPath, rules)) {
     rulesOk_ = false;
     rules_ = {};
-    SetProblem("the rules file " + options_.rulesPath + " cannot be used: " + *refusal);
+    SetProblem("the rules file cannot be used: " + *refusal);  // the refusal names the file
     return;
   }
   rules_ = std::move(rules);
@@ -187,6 +175,9 @@ void Agent::OnFocus(FocusedApp app) {
   {
     const std::lock_guard lock(mutex_);
     status_.focusedApp = app.app;
+    // A source's state can change with its news (a desktop script loaded, an extension enabled).
+    status_.support = parts_.focus->support();
+    status_.desktop = parts_.focus->description();
   }
   pendingApp_ = std::move(app);
   // The timer runs only while a change waits to settle; each change starts the wait anew.
@@ -240,6 +231,9 @@ void Agent::ApplyFocused(bool forArrival) {
     }
   } else if (result.outcome == ApplyOutcome::unchanged) {
     ClearProblem();
+  } else if (result.outcome == ApplyOutcome::absent || result.outcome == ApplyOutcome::accessDenied) {
+    // The same for every profile: one notice until the mouse comes or goes, not one per focus change.
+    SetProblem("profiles are not switched: " + Describe(result.outcome));
   } else {
     SetProblem("the profile \u201c" + profile + "\u201d was not put on the mouse: " + Describe(result.outcome));
   }
@@ -316,6 +310,13 @@ void Agent::Reload() {
   Publish();
 }
 
+int Agent::Ended(const std::string& why) {
+  // The last word: main prints it on the way out, in place of any earlier problem.
+  const std::lock_guard lock(mutex_);
+  status_.lastProblem = why;
+  return 1;
+}
+
 int Agent::Run() {
   if (stopFd_ < 0 || timerFd_ < 0 || arrivalFd_ < 0) return 1;
   device::SetEventDispatcher([this](std::uint8_t code, std::uint8_t payload) {
@@ -364,13 +365,15 @@ int Agent::Run() {
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
-      return 1;
+      return Ended("the agent cannot wait for its descriptors");
     }
     if (fds[kStop].revents != 0) return 0;
     if (fds[kFocus].revents != 0) {
       if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
       // The display went away: the unit starts the agent again in the next session.
-      if (parts_.focus->broken()) return 1;
+      if (parts_.focus->broken())
+        return Ended(std::string("the desktop went away (") + SupportName(parts_.focus->support()) +
+                     " closed the connection)");
     }
     if (fds[kTimer].revents != 0) {
       std::uint64_t expirations = 0;
@@ -390,8 +393,7 @@ int Agent::Run() {
       int r = 0;
       while ((r = sd_bus_process(parts_.bus, nullptr)) > 0) {
       }
-      // The session bus went away.
-      if (r < 0) return 1;
+      if (r < 0) return Ended("the session bus went away");
       if (notifier_) notifier_->Flush();
       sd_bus_flush(parts_.bus);
     }

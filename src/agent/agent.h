@@ -94,6 +94,7 @@ class Agent {
   void OnArrivalGathered();
   void OnMouseEvent(std::uint8_t code, std::uint8_t payload);
   void SetProblem(const std::string& problem);
+  int Ended(const std::string& why);
   void ClearProblem();
   void Publish();
   std::string Describe(ApplyOutcome outcome) const;

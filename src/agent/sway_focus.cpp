@@ -89,7 +89,7 @@ class SwayFocusSource final : public FocusSource {
     if (!latest || (reportedOnce_ && *latest == reported_)) return std::nullopt;
     reported_ = *latest;
     reportedOnce_ = true;
-    return FocusedApp{*latest, {}};
+    return FocusedApp{DesktopName(*latest), {}};
   }
 
  private:

@@ -156,6 +156,30 @@ TEST_F(AgentTest, AMissingMouseIsAProblemAndGetsTheProfileWhenItArrives) {
   EXPECT_EQ(agent_->Status().lastProblem, "");
 }
 
+// Names as desktops report them reach the bus and the notices as valid UTF-8, Latin-1 read as such, cut between
+// characters.
+TEST(DesktopNameTest, MakesEveryNameValidUtf8) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"ASCII", "Editor", "Editor"},
+      {"UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae"},
+      {"Latin-1", "caf\xe9", "caf\xc3\xa9"},
+      {"a cut sequence", "ab\xe2\x82", "ab\xc3\xa2\xc2\x82"},
+      {"an overlong form", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+      {"too long, cut between characters", std::string(255, 'a') + "\xc3\xa9", std::string(255, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(agent::DesktopName(c.raw), c.name);
+  }
+}
+
 // sway's framing, fed in pieces as a socket delivers it.
 TEST(SwayIpcReaderTest, CutsMessagesAtAnyChunkingAndRefusesWhatIsNotItsFraming) {
   const auto first = agent::EncodeIpcMessage(agent::kIpcWindowEvent, R"({"change":"focus"})");
