@@ -49,7 +49,9 @@ class DesktopFocusTest : public AgentFixture {
     // The X window's class gets a rule of its own.
     session::FocusRules rules{{{"Game", "game"}, {"Editor", "work"}, {"Sketch", "game"}}, "work"};
     ASSERT_EQ(session::SaveFocusRules(options_.rulesPath, rules), std::nullopt);
-    if (desktop_ == "kwin" || desktop_ == "gnome") ASSERT_GE(sd_bus_open_user(&bus_), 0);
+    if (desktop_ == "kwin" || desktop_ == "gnome") {
+      ASSERT_GE(sd_bus_open_user(&bus_), 0);
+    }
   }
   void TearDown() override {
     StopAgent();

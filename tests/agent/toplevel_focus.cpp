@@ -1,6 +1,7 @@
 // Moves the focus on a wlroots compositor by its foreign-toplevel list, as a task bar does: qm4_toplevel_focus APP
-// activates the window whose app_id is APP; qm4_toplevel_focus --none minimizes every window; qm4_toplevel_focus
-// --list prints the app_ids. Exit status 1 when no window matches or the compositor offers no such list.
+// activates the window whose app_id is APP; qm4_toplevel_focus --none closes every window (phoc keeps a minimized
+// window activated); qm4_toplevel_focus --list prints the app_ids. Exit status 1 when no window matches (--list:
+// never) or the compositor offers no such list.
 #include <wayland-client.h>
 
 #include <cstdint>
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
       std::printf("%s\n", toplevel.appId.c_str());
       ++matched;
     } else if (want == "--none") {
-      zwlr_foreign_toplevel_handle_v1_set_minimized(toplevel.handle);
+      zwlr_foreign_toplevel_handle_v1_close(toplevel.handle);
       ++matched;
     } else if (toplevel.appId == want) {
       zwlr_foreign_toplevel_handle_v1_activate(toplevel.handle, globals.seat);
@@ -85,5 +86,5 @@ int main(int argc, char** argv) {
   }
   wl_display_roundtrip(display);
   wl_display_disconnect(display);
-  return matched > 0 ? 0 : 1;
+  return matched > 0 || want == "--list" ? 0 : 1;
 }
