@@ -46,6 +46,9 @@ class DesktopFocusTest : public AgentFixture {
     desktop_ = Env("QM4_DESKTOP");
     if (desktop_.empty()) GTEST_SKIP() << "no compositor (its with_*.sh script did not run or it is not installed)";
     AgentFixture::SetUp();
+    // A flick is shorter than the debounce, and each of its changes waits for the compositor's word, which can take
+    // a few hundred milliseconds on a busy machine.
+    options_.debounceMs = 1000;
     // The X window's class gets a rule of its own.
     session::FocusRules rules{{{"Game", "game"}, {"Editor", "work"}, {"Sketch", "game"}}, "work"};
     ASSERT_EQ(session::SaveFocusRules(options_.rulesPath, rules), std::nullopt);
@@ -86,7 +89,8 @@ class DesktopFocusTest : public AgentFixture {
     ASSERT_NE(focus, nullptr);
     // The desktop scripts call the agent by its bus name.
     StartAgent(std::move(focus), bus_, bus_ != nullptr);
-    EXPECT_TRUE(SameApp(WaitSettled(1), "Editor"));
+    const std::string first = WaitSettled(1);
+    EXPECT_TRUE(SameApp(first, "Editor")) << first;
     EXPECT_EQ(StoredCpi(mouse_), kWorkCpi);
     EXPECT_EQ(BlockWrites(mouse_), 1);
     EXPECT_TRUE(WaitStatus([&](const agent::AgentStatus& s) { return s.support == Support(); }))
@@ -120,7 +124,8 @@ TEST_F(DesktopFocusTest, FollowsTheCompositorsFocusAndWritesOnlyWhenItSettlesOnA
     SCOPED_TRACE(step.what);
     for (const char* app : step.focus)
       Focus(app);
-    EXPECT_TRUE(SameApp(WaitSettled(++settled), step.app));
+    const std::string app = WaitSettled(++settled);
+    EXPECT_TRUE(SameApp(app, step.app)) << app;
     EXPECT_EQ(SettledCount(), settled);
     if (step.cpi != cpi) ++writes;
     cpi = step.cpi;

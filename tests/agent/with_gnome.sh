@@ -53,27 +53,31 @@ env -u DISPLAY -u WAYLAND_DISPLAY XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=G
   >"$run/shell.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 600); do owner --session com.tarnwell.Qm4TestShell && break; sleep 0.05; done
+shell() {
+  gdbus call --session --dest com.tarnwell.Qm4TestShell --object-path /com/tarnwell/Qm4TestShell \
+    --method "com.tarnwell.Qm4TestShell.$1" 2>/dev/null || true
+}
+# One window at a time, each given the focus once it is there, so that no late focus of a new window follows the
+# test's own moves (the Shell starts in its overview, where new windows get no focus).
 for app in qm4-config Game Editor; do
   env -u DISPLAY WAYLAND_DISPLAY=qm4-gnome QT_QPA_PLATFORM=wayland "$client" "$app" >"$run/client-$app.log" 2>&1 &
   pids+=($!)
+  for _ in $(seq 400); do
+    gdbus call --session --dest com.tarnwell.Qm4TestShell --object-path /com/tarnwell/Qm4TestShell \
+      --method com.tarnwell.Qm4TestShell.Focus "$app" >/dev/null 2>&1 || true
+    [ "$(shell Focused)" = "('$app',)" ] && break
+    sleep 0.05
+  done
+  if [ "$(shell Focused)" != "('$app',)" ]; then
+    echo "GNOME Shell did not focus the new window $app; it lists: $(shell Windows)"
+    cat "$run/shell.log"
+    exit 1
+  fi
 done
-windows() {
-  gdbus call --session --dest com.tarnwell.Qm4TestShell --object-path /com/tarnwell/Qm4TestShell \
-    --method com.tarnwell.Qm4TestShell.Windows 2>/dev/null || true
-}
-for _ in $(seq 400); do
-  [[ "$(windows)" == *"Editor,Game,qm4-config"* ]] && break
-  sleep 0.05
-done
-if [[ "$(windows)" != *"Editor,Game,qm4-config"* ]]; then
-  echo "GNOME Shell did not show the three windows; it lists: $(windows)"
-  cat "$run/shell.log"
-  exit 1
-fi
 cat >"$run/focus" <<'SCRIPT'
 #!/bin/sh
 gdbus call --session --dest com.tarnwell.Qm4TestShell --object-path /com/tarnwell/Qm4TestShell \
-  --method com.tarnwell.Qm4TestShell.Focus "$1" | grep -q true
+  --method com.tarnwell.Qm4TestShell.Focus "'$1'" | grep -q true
 SCRIPT
 chmod 755 "$run/focus"
 env -u DISPLAY -u WAYLAND_DISPLAY QM4_DESKTOP=gnome QM4_FOCUS="$run/focus" "$@"

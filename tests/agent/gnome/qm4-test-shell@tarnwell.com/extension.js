@@ -1,11 +1,13 @@
 // For the agent's desktop test: com.tarnwell.Qm4TestShell on the session bus activates the window of a WM class
-// (Focus("--none") minimizes every window) and lists the windows' WM classes, through the Shell's own window API.
+// (Focus("--none") closes every window), tells the focused window's and lists the windows' WM classes, through
+// the Shell's own window API.
 /* exported init */
 const {Gio} = imports.gi;
 
 const XML = `<node><interface name="com.tarnwell.Qm4TestShell">
   <method name="Focus"><arg type="s" direction="in"/><arg type="b" direction="out"/></method>
   <method name="Windows"><arg type="s" direction="out"/></method>
+  <method name="Focused"><arg type="s" direction="out"/></method>
 </interface></node>`;
 
 class TestShell {
@@ -30,7 +32,7 @@ class TestShell {
         let done = false;
         for (const window of this._windows()) {
             if (want === '--none') {
-                window.minimize();
+                window.delete(time);
                 done = true;
             } else if (window.get_wm_class() === want) {
                 window.activate(time);
@@ -38,6 +40,11 @@ class TestShell {
             }
         }
         return done;
+    }
+
+    Focused() {
+        const window = global.display.focus_window;
+        return window ? window.get_wm_class() || '' : '';
     }
 
     Windows() {
