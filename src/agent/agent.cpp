@@ -332,7 +332,7 @@ int Agent::Run() {
   if (parts_.hotplug != nullptr && !parts_.hotplug->Start()) parts_.hotplug = nullptr;
   LoadRules();
   AttachMouse(false);
-  // What has the focus now (X11 knows it at once; sway tells it in its first reply).
+  // What has the focus now (X11 and the Wayland compositors know it at once; desktop scripts report it soon).
   if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
 
   enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kArrival, kSlots };

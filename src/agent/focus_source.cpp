@@ -90,8 +90,6 @@ const char* SupportName(DesktopSupport support) {
   switch (support) {
     case DesktopSupport::x11:
       return "X11";
-    case DesktopSupport::sway:
-      return "sway";
     case DesktopSupport::wlroots:
       return "the Wayland compositor (foreign-toplevel list)";
     case DesktopSupport::kwin:
@@ -108,8 +106,6 @@ const char* SupportId(DesktopSupport support) {
   switch (support) {
     case DesktopSupport::x11:
       return "x11";
-    case DesktopSupport::sway:
-      return "sway";
     case DesktopSupport::wlroots:
       return "wlroots";
     case DesktopSupport::kwin:
@@ -157,10 +153,6 @@ std::unique_ptr<FocusSource> MakeSessionFocusSource(sd_bus* bus) {
   }
   if (!Env("WAYLAND_DISPLAY").empty()) {
     if (auto source = MakeWlrootsFocusSource()) return source;
-    // sway before 1.5 had no foreign-toplevel list; its IPC socket tells the same.
-    if (!Env("SWAYSOCK").empty()) {
-      if (auto source = MakeSwayFocusSource(std::string(Env("SWAYSOCK")))) return source;
-    }
     return MakeUnavailableFocusSource(
         "switching by application is unavailable on this desktop: it does not tell other programs which "
         "application has the focus");

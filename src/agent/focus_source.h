@@ -1,5 +1,5 @@
 // Where the agent learns which application has the keyboard focus: X11 (EWMH), the wlroots compositors'
-// foreign-toplevel protocol, sway's IPC socket, a KWin script or a GNOME Shell extension, or nowhere.
+// foreign-toplevel protocol, a KWin script or a GNOME Shell extension, or nowhere.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,8 @@ struct sd_bus;
 namespace qm4::agent {
 
 // The focused window's application as the desktop names it: app is the name shown (the WM_CLASS class on X11, the
-// app_id or X class on sway; "" for no window); instance is X11's WM_CLASS instance, which rules may name too.
+// app_id or X class on Wayland, the resource class on KWin; "" for no window); instance is a second name rules may
+// name too (X11's WM_CLASS instance, KWin's desktop file name, GNOME's app ID).
 struct FocusedApp {
   std::string app;
   std::string instance;
@@ -21,7 +22,7 @@ struct FocusedApp {
 };
 
 // How far the desktop lets the agent follow the focus, and through what.
-enum class DesktopSupport { x11, sway, wlroots, kwin, gnome, unavailable };
+enum class DesktopSupport { x11, wlroots, kwin, gnome, unavailable };
 
 // The source's name in the status ("X11", "KWin", ...).
 const char* SupportName(DesktopSupport support);
@@ -53,9 +54,6 @@ class FocusSource {
 // PropertyNotify events. display is as for xcb_connect; null when the display cannot be opened.
 std::unique_ptr<FocusSource> MakeX11FocusSource(const char* display = nullptr);
 
-// sway: window focus events on its IPC socket. Null when the socket cannot be reached or refuses the subscription.
-std::unique_ptr<FocusSource> MakeSwayFocusSource(const std::string& socketPath);
-
 // A desktop that offers the agent no way to learn the focus; reason goes in the status.
 std::unique_ptr<FocusSource> MakeUnavailableFocusSource(std::string reason);
 
@@ -75,7 +73,7 @@ std::unique_ptr<FocusSource> MakeGnomeFocusSource(sd_bus* bus);
 
 // Picks the source for this session from XDG_CURRENT_DESKTOP, XDG_SESSION_TYPE and what answers: KWin's script on
 // KDE, the Shell extension on GNOME's Wayland session, the foreign-toplevel protocol on any other Wayland compositor
-// that offers it, sway's IPC where that protocol is missing, X11 on an X session; unavailable otherwise. bus may be
+// that offers it, X11 on an X session; unavailable otherwise. bus may be
 // null (no KWin or GNOME source then).
 std::unique_ptr<FocusSource> MakeSessionFocusSource(sd_bus* bus = nullptr);
 

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Runs a test program against a real sway on the headless backend, with three Wayland windows whose app_ids are
-# Editor, Game and qm4-config and an Xwayland window of class Sketch. For the program: SWAYSOCK, WAYLAND_DISPLAY (a
-# path), QM4_DESKTOP=wlroots, QM4_X_APP and QM4_FOCUS, a script that focuses a window with swaymsg ("--none": an
+# Editor, Game and qm4-config and an Xwayland window of class Sketch. For the program: WAYLAND_DISPLAY (a path), QM4_DESKTOP=wlroots, QM4_X_APP and QM4_FOCUS, a script that focuses a window with swaymsg ("--none": an
 # empty workspace). Without sway the program runs without them (its tests skip).
 #   with_sway.sh CLIENT PROGRAM [ARGS...]
 set -euo pipefail
@@ -9,7 +8,7 @@ client=$1
 shift
 if ! command -v sway >/dev/null; then
   echo "sway is not installed; the sway tests skip"
-  exec env -u SWAYSOCK -u QM4_DESKTOP "$@"
+  exec env -u QM4_DESKTOP "$@"
 fi
 run=$(mktemp -d)
 chmod 700 "$run"
@@ -57,11 +56,12 @@ for _ in $(seq 400); do
   fi
   sleep 0.05
 done
-cat >"$run/focus" <<'SCRIPT'
+cat >"$run/focus" <<SCRIPT
 #!/bin/sh
 # focus APP: gives APP's window the focus, by app_id or X class; focus --none: an empty workspace.
-if [ "$1" = --none ]; then exec swaymsg -q workspace 9; fi
-swaymsg -q "[app_id=\"$1\"] focus" 2>/dev/null || swaymsg -q "[class=\"$1\"] focus"
+export SWAYSOCK='$socket'
+if [ "\$1" = --none ]; then exec swaymsg -q workspace 9; fi
+swaymsg -q "[app_id=\\"\$1\\"] focus" 2>/dev/null || swaymsg -q "[class=\\"\$1\\"] focus"
 SCRIPT
 chmod 755 "$run/focus"
-env -u DISPLAY WAYLAND_DISPLAY="$run/wayland-1" QM4_DESKTOP=wlroots QM4_X_APP=Sketch QM4_FOCUS="$run/focus" "$@"
+env -u DISPLAY -u SWAYSOCK WAYLAND_DISPLAY="$run/wayland-1" QM4_DESKTOP=wlroots QM4_X_APP=Sketch QM4_FOCUS="$run/focus" "$@"
