@@ -44,7 +44,7 @@ bool DesktopIs(std::string_view wanted) {
 // Whether a name has an owner on the bus: what actually answers, rather than what the environment claims.
 bool Answers(sd_bus* bus, const char* name) {
   if (bus == nullptr) return false;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   sd_bus_message* reply = nullptr;
   int owned = 0;
   const int r = sd_bus_call_method(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",

@@ -32,7 +32,7 @@ std::optional<GnomeExtensionState> AskShell() {
   sd_bus* bus = nullptr;
   if (sd_bus_open_user(&bus) < 0) return std::nullopt;
   sd_bus_message* reply = nullptr;
-  sd_bus_error error = SD_BUS_ERROR_NULL;
+  sd_bus_error error{};  // SD_BUS_ERROR_NULL, without its C compound literal
   std::optional<GnomeExtensionState> state;
   if (sd_bus_call_method(bus, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Extensions", "GetExtensionInfo",
                          &error, &reply, "s", session::kGnomeExtensionUuid) >= 0 &&
