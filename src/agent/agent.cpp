@@ -25,18 +25,6 @@ namespace qm4::agent {
 
 namespace {
 
-const char* SupportName(DesktopSupport support) {
-  switch (support) {
-    case DesktopSupport::x11:
-      return "X11";
-    case DesktopSupport::sway:
-      return "sway";
-    case DesktopSupport::unavailable:
-      break;
-  }
-  return "unavailable";
-}
-
 std::string LevelText(const MouseConfig& config, std::uint8_t level) {
   std::string text = "CPI level " + std::to_string(level + 1);
   if (level < config.cpi.size()) {
@@ -151,7 +139,7 @@ void Agent::LoadRules() {
     const bool first = !rulesBroken_;
     rulesBroken_ = true;
     const std::string previous = rulesProblem_;
-    rulesProblem_ = "the rules file " + options_.rulesPath + " cannot be used: " + *refusal;
+    rulesProblem_ = "the rules file cannot be used: " + *refusal;  // the refusal names the file
     bool showing = false;
     {
       const std::lock_guard lock(mutex_);
@@ -252,6 +240,9 @@ void Agent::OnFocus(FocusedApp app) {
   {
     const std::lock_guard lock(mutex_);
     status_.focusedApp = app.app;
+    // A source's state can change with its news (a desktop script loaded, an extension enabled).
+    status_.support = parts_.focus->support();
+    status_.desktop = parts_.focus->description();
   }
   pendingApp_ = std::move(app);
   // The timer runs only while a change waits to settle; each change starts the wait anew.
@@ -320,6 +311,9 @@ void Agent::OnApplied(const std::string& profile, const std::optional<std::strin
     }
   } else if (result.outcome == ApplyOutcome::unchanged) {
     ClearProblem();
+  } else if (result.outcome == ApplyOutcome::absent || result.outcome == ApplyOutcome::accessDenied) {
+    // The same for every profile: one notice until the mouse comes or goes, not one per focus change.
+    SetProblem("profiles are not switched: " + Describe(result.outcome));
   } else {
     SetProblem("the profile \u201c" + profile + "\u201d was not put on the mouse: " + Describe(result.outcome));
   }
@@ -400,6 +394,13 @@ void Agent::Reload() {
   Publish();
 }
 
+int Agent::Ended(const std::string& why) {
+  // The last word: main prints it on the way out, in place of any earlier problem.
+  const std::lock_guard lock(mutex_);
+  status_.lastProblem = why;
+  return 1;
+}
+
 int Agent::Run() {
   if (stopFd_ < 0 || timerFd_ < 0 || arrivalFd_ < 0) return 1;
   device::SetEventDispatcher([this](std::uint8_t code, std::uint8_t payload) {
@@ -419,7 +420,7 @@ int Agent::Run() {
   }
   LoadRules();
   AttachMouse(false);
-  // What has the focus now (X11 knows it at once; sway tells it in its first reply).
+  // What has the focus now (X11 and the Wayland compositors know it at once; desktop scripts report it soon).
   if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
 
   // Every descriptor the loop sleeps on but the bus's, with what to do when it is readable. Another source of news
@@ -428,7 +429,10 @@ int Agent::Run() {
   watched.push_back({parts_.focus->fd(), [this] {
                        if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
                        // The display went away: the unit starts the agent again in the next session.
-                       return !parts_.focus->broken();
+                       if (!parts_.focus->broken()) return true;
+                       endReason_ = std::string("the desktop went away (") + SupportName(parts_.focus->support()) +
+                                    " closed the connection)";
+                       return false;
                      }});
   watched.push_back({timerFd_, [this] {
                        std::uint64_t expirations = 0;
@@ -491,18 +495,17 @@ int Agent::Run() {
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
-      return 1;
+      return Ended("the agent cannot wait for its descriptors");
     }
     if (fds[kStop].revents != 0) return 0;
     for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (fds[kFirstWatched + i].revents != 0 && !watched[i].onReady()) return 1;
+      if (fds[kFirstWatched + i].revents != 0 && !watched[i].onReady()) return Ended(endReason_);
     }
     if (parts_.bus != nullptr) {
       int r = 0;
       while ((r = sd_bus_process(parts_.bus, nullptr)) > 0) {
       }
-      // The session bus went away.
-      if (r < 0) return 1;
+      if (r < 0) return Ended("the session bus went away");
       if (notifier_) notifier_->Flush();
       sd_bus_flush(parts_.bus);
     }

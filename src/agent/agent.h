@@ -116,6 +116,8 @@ class Agent {
   void OnMouseEvent(std::uint8_t code, std::uint8_t payload);
   // Shows a problem in the status; notify gives the desktop notice too (once per text).
   void SetProblem(const std::string& problem, bool notify = true);
+  // Records why the loop ends as the last problem (main prints it) and gives the exit status 1.
+  int Ended(const std::string& why);
   // The device problem is over: the status shows the rules file's problem while there is one, else none.
   void ClearProblem();
   void Publish();
@@ -130,6 +132,7 @@ class Agent {
   session::FocusRules rules_;  // the rules in force: the last good ones read
   bool rulesBroken_ = false;   // the rules file does not validate (said once, until it does again)
   std::string rulesProblem_;   // why, while it does not
+  std::string endReason_;      // why the loop ends, when a watched descriptor ends it
   std::unique_ptr<session::LibraryWatch> libraryWatch_;
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<AgentService> service_;

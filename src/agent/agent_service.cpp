@@ -11,18 +11,6 @@ namespace qm4::agent {
 
 namespace {
 
-const char* SupportId(DesktopSupport support) {
-  switch (support) {
-    case DesktopSupport::x11:
-      return "x11";
-    case DesktopSupport::sway:
-      return "sway";
-    case DesktopSupport::unavailable:
-      break;
-  }
-  return "unavailable";
-}
-
 // The properties' values, in one string, so that a change of any is seen at once.
 std::string Fingerprint(const AgentStatus& s) {
   return std::string(SupportId(s.support)) + '\n' + s.desktop + '\n' + s.focusedApp + '\n' + s.activeProfile + '\n' +

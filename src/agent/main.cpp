@@ -20,11 +20,22 @@ void OnTerminate(int) {
   if (g_runningAgent != nullptr) g_runningAgent->Stop();
 }
 
+// Shows the flag with an optional value as "--virtual[=FILE]" rather than with CLI11's empty default "{}".
+class HelpFormatter final : public CLI::Formatter {
+ public:
+  std::string make_option_name(const CLI::Option* option, bool positional) const override {
+    std::string name = CLI::Formatter::make_option_name(option, positional);
+    if (const std::size_t braces = name.find("{}"); braces != std::string::npos) name.replace(braces, 2, "[=FILE]");
+    return name;
+  }
+};
+
 int Run(int argc, char** argv) {
   CLI::App app(
       "Switches the Tarnwell QM4 mouse's profile by focused application, and shows a notice when the mouse "
       "changes its CPI level or polling rate by itself.",
       "qm4-agent");
+  app.formatter(std::make_shared<HelpFormatter>());
   app.set_version_flag("--version", "qm4-agent " QM4_TOOL_VERSION_TEXT, "Print the version and exit");
   qm4::agent::AgentOptions options;
   bool noLevelNotices = false;
@@ -60,7 +71,7 @@ int Run(int argc, char** argv) {
   if (!session.Virtual()) hotplug = qm4::device::MakeUdevHotplugSource();
 
   qm4::agent::AgentParts parts;
-  parts.focus = qm4::agent::MakeSessionFocusSource();
+  parts.focus = qm4::agent::MakeSessionFocusSource(bus);
   parts.mouse = qm4::agent::MakeDeviceMouseLink([&session] {
     try {
       session.SaveVirtualFile();
@@ -83,8 +94,7 @@ int Run(int argc, char** argv) {
     g_runningAgent = nullptr;
     const qm4::agent::AgentStatus status = agent.Status();
     if (code != 0) {
-      std::cerr << "qm4-agent: "
-                << (status.lastProblem.empty() ? "the desktop or the session bus went away" : status.lastProblem)
+      std::cerr << "qm4-agent: " << (status.lastProblem.empty() ? "the agent stopped" : status.lastProblem)
                 << std::endl;
     }
   }

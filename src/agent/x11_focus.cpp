@@ -104,8 +104,9 @@ class X11FocusSource final : public FocusSource {
       const std::string_view instance = value.substr(0, end);
       std::string_view cls = end == std::string_view::npos ? std::string_view() : value.substr(end + 1);
       cls = cls.substr(0, cls.find('\0'));
-      app.app = std::string(cls.empty() ? instance : cls);
-      app.instance = std::string(instance);
+      // STRING properties are Latin-1, though many clients put UTF-8 there: both become valid UTF-8.
+      app.app = DesktopName(cls.empty() ? instance : cls);
+      app.instance = DesktopName(instance);
     }
     std::free(reply);
     return app;

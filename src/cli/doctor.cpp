@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/gnome_extension_check.h"
 #include "cli/qm4ctl.h"
 #include "device/device_ids.h"
 #include "device/lock_holder.h"
@@ -387,6 +388,7 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
   if (nodes.empty()) NotChecked(out, "device lock", "no hidraw nodes");
 
   CheckSession(places, out);
+  CheckGnomeExtension(out);
 
   if (usable) {
     out << "verdict: the mouse can be used\n";

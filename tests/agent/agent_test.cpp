@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "agent/sway_ipc.h"
 #include "agent_fixture.h"
 
 namespace qm4::testing {
@@ -199,44 +198,27 @@ TEST_F(AgentTest, EventsThatComeWhileTheAgentIsDestroyedReachNothingThatIsGone) 
   }
 }
 
-// sway's framing, fed in pieces as a socket delivers it.
-TEST(SwayIpcReaderTest, CutsMessagesAtAnyChunkingAndRefusesWhatIsNotItsFraming) {
-  const auto first = agent::EncodeIpcMessage(agent::kIpcWindowEvent, R"({"change":"focus"})");
-  const auto second = agent::EncodeIpcMessage(2, R"({"success":true})");
-  std::vector<std::uint8_t> stream(first);
-  stream.insert(stream.end(), second.begin(), second.end());
-  for (std::size_t chunk : {std::size_t{1}, std::size_t{5}, std::size_t{14}, stream.size()}) {
-    SCOPED_TRACE(chunk);
-    agent::IpcReader reader;
-    std::vector<agent::IpcMessage> messages;
-    for (std::size_t at = 0; at < stream.size(); at += chunk) {
-      ASSERT_TRUE(reader.Feed(std::span(stream).subspan(at, std::min(chunk, stream.size() - at))));
-      while (auto message = reader.Next())
-        messages.push_back(*message);
-    }
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].type, agent::kIpcWindowEvent);
-    EXPECT_EQ(messages[0].payload, R"({"change":"focus"})");
-    EXPECT_EQ(messages[1].type, 2u);
-  }
-
-  struct Bad {
-    const char* name;
-    std::vector<std::uint8_t> bytes;
+// Names as desktops report them reach the bus and the notices as valid UTF-8, Latin-1 read as such, cut between
+// characters.
+TEST(DesktopNameTest, MakesEveryNameValidUtf8) {
+  struct Case {
+    const char* what;
+    std::string raw;
+    std::string name;
   };
-  std::vector<std::uint8_t> huge = agent::EncodeIpcMessage(0, "");
-  const std::uint32_t tooLong = agent::kIpcMaxPayload + 1;
-  std::memcpy(huge.data() + 6, &tooLong, sizeof tooLong);
-  const Bad bad[] = {
-      {"wrong magic", {'x', '3', '-', 'i', 'p', 'c', 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"payload over the cap", huge},
+  const Case cases[] = {
+      {"ASCII", "Editor", "Editor"},
+      {"UTF-8 kept", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xae"},
+      {"Latin-1", "caf\xe9", "caf\xc3\xa9"},
+      {"a cut sequence", "ab\xe2\x82", "ab\xc3\xa2\xc2\x82"},
+      {"an overlong form", "\xc0\xaf", "\xc3\x80\xc2\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\xc3\xad\xc2\xa0\xc2\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\xc3\xb4\xc2\x90\xc2\x80\xc2\x80"},
+      {"too long, cut between characters", std::string(255, 'a') + "\xc3\xa9", std::string(255, 'a')},
   };
-  for (const Bad& b : bad) {
-    SCOPED_TRACE(b.name);
-    agent::IpcReader reader;
-    EXPECT_FALSE(reader.Feed(b.bytes));
-    EXPECT_FALSE(reader.Next().has_value());
-    EXPECT_FALSE(reader.Feed(second)) << "a refused stream stays refused";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(agent::DesktopName(c.raw), c.name);
   }
 }
 

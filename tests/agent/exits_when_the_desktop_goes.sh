@@ -24,6 +24,7 @@ start_bus() {
 }
 # Starts the agent and waits until it is on the bus.
 start_agent() {
+  : >"$dir/agent.log"
   "$agent" --virtual="$dir/mouse" 2>>"$dir/agent.log" &
   agent_pid=$!
   for _ in $(seq 200); do
@@ -36,11 +37,17 @@ start_agent() {
   cat "$dir/agent.log"
   exit 1
 }
+# expect_exit WHAT STATUS [MESSAGE]: the agent ends with STATUS and, when given, says MESSAGE last.
 expect_exit() {
-  local what=$1 want=$2 status=0
+  local what=$1 want=$2 said=${3:-} status=0
   wait "$agent_pid" || status=$?
   if [ "$status" -ne "$want" ]; then
     echo "FAIL: after $what the agent ended with $status, not $want"
+    cat "$dir/agent.log"
+    exit 1
+  fi
+  if [ -n "$said" ] && [ "$(tail -n 1 "$dir/agent.log")" != "qm4-agent: $said" ]; then
+    echo "FAIL: after $what the agent did not say \"$said\" last:"
     cat "$dir/agent.log"
     exit 1
   fi
@@ -51,13 +58,13 @@ start_display
 start_bus
 start_agent
 kill "$xvfb"
-expect_exit "the display went away" 1
+expect_exit "the display went away" 1 "the desktop went away (X11 closed the connection)"
 qm4_stop_xvfb
 
 start_display
 start_agent
 kill "$bus"
-expect_exit "the session bus went away" 1
+expect_exit "the session bus went away" 1 "the session bus went away"
 
 start_bus
 start_agent

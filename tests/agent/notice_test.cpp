@@ -15,6 +15,7 @@ namespace {
 struct Notice {
   unsigned replaces = 0;
   std::string summary;
+  std::string body;
 };
 
 std::vector<Notice> LoggedNotices() {
@@ -22,11 +23,11 @@ std::vector<Notice> LoggedNotices() {
   const char* path = std::getenv("QM4_NOTIFY_LOG");
   std::ifstream log(path);
   // TIME Notify "APP" REPLACES "ICON" "SUMMARY" "BODY" [] {} -1
-  static const std::regex line(R"re(^\S+ Notify "[^"]*" (\d+) "[^"]*" "([^"]*)")re");
+  static const std::regex line(R"re(^\S+ Notify "[^"]*" (\d+) "[^"]*" "([^"]*)" "([^"]*)")re");
   for (std::string text; std::getline(log, text);) {
     std::smatch match;
     if (std::regex_search(text, match, line))
-      notices.push_back({static_cast<unsigned>(std::stoul(match[1])), match[2]});
+      notices.push_back({static_cast<unsigned>(std::stoul(match[1])), match[2], match[3]});
   }
   return notices;
 }
@@ -131,6 +132,38 @@ TEST_F(NoticeTest, ARuleSwitchGivesOneNoticeNamingTheProfile) {
   desktop.Focus("game");
   WaitSettled(3);
   EXPECT_EQ(OfKind(LoggedNotices(), "Mouse profile").size(), before + 1);
+}
+
+TEST_F(NoticeTest, BodiesAreEscapedForADaemonThatReadsMarkup) {
+  // The daemon mock offers body-markup.
+  ASSERT_EQ(session::ProfileLibrary(options_.libraryDir).Save("R&D <i>", WithCpi(kGameCpi)), std::nullopt);
+  ASSERT_EQ(session::SaveFocusRules(options_.rulesPath, {{{"Tom&Jerry", "R&D <i>"}}, "work"}), std::nullopt);
+  const std::size_t before = OfKind(LoggedNotices(), "Mouse profile").size();
+  ScriptedFocus& desktop = Start("Editor");
+  desktop.Focus("Tom&Jerry");
+  WaitSettled(2);
+  const std::vector<Notice> switches = WaitNotices("Mouse profile", before + 2);
+  ASSERT_EQ(switches.size(), before + 2);
+  // The summary is plain text by definition; the body is markup.
+  EXPECT_EQ(switches.back().summary, "Mouse profile \u201cR&D <i>\u201d");
+  EXPECT_EQ(switches.back().body, "For the focused application Tom&amp;Jerry");
+}
+
+TEST_F(NoticeTest, WithoutAMouseOneProblemNoticeStandsUntilTheStateChanges) {
+  mouse_.Unplug();
+  const std::size_t problems = OfKind(LoggedNotices(), "Automatic switching").size();
+  ScriptedFocus& desktop = Start("Editor");
+  ASSERT_EQ(WaitNotices("Automatic switching", problems + 1).size(), problems + 1);
+  std::size_t settled = 1;
+  for (const char* app : {"Game", "Editor", "Game", "Editor", "Game", "Editor"}) {
+    desktop.Focus(app);
+    WaitSettled(++settled);
+  }
+  // The mouse's arrival gives a notice of its own, after any that the focus changes gave.
+  const std::size_t switches = OfKind(LoggedNotices(), "Mouse profile").size();
+  mouse_.Plug();
+  WaitNotices("Mouse profile", switches + 1);
+  EXPECT_EQ(OfKind(LoggedNotices(), "Automatic switching").size(), problems + 1);
 }
 
 TEST_F(NoticeTest, EachKindCanBeTurnedOff) {

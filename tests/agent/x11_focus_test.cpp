@@ -90,6 +90,8 @@ TEST_F(X11FocusTest, FollowsTheActiveWindowAndWritesOnlyWhenItSettlesOnAnotherPr
       {"the tool's own window", [&] { wm.Activate(own); }, "qm4-config", kGameCpi, 2},
       {"the active window renames its class", [&] { wm.SetClass(own, "editor", "Editor"); }, "Editor", kWorkCpi, 3},
       {"a window known by its instance", [&] { wm.Activate(wm.Window("Game", "Launcher")); }, "Launcher", kGameCpi, 4},
+      // Latin-1, as the property's type says, reaches the bus as UTF-8.
+      {"a class in Latin-1", [&] { wm.Activate(wm.Window("cafe", "caf\xe9")); }, "caf\u00e9", kWorkCpi, 5},
   };
   std::size_t settled = 1;
   for (const Step& step : steps) {
