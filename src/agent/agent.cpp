@@ -188,6 +188,7 @@ void Agent::OnFocus(FocusedApp app) {
     const std::lock_guard lock(mutex_);
     status_.focusedApp = app.app;
   }
+  if (service_) service_->FocusChanged(app);
   pendingApp_ = std::move(app);
   // The timer runs only while a change waits to settle; each change starts the wait anew.
   Arm(timerFd_, options_.debounceMs);
