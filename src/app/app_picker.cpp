@@ -58,8 +58,7 @@ AppChoices::AppChoices(QObject* parent) : QObject(parent) {}
 void AppChoices::Load() {
   installed_ = session::InstalledApps(session::SessionAppIndexPlaces(), session::SessionWindowSystem());
   Combine();
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("RecentApplications"));
+  QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("RecentApplications"));
   auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kRecentWaitMs), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
     done->deleteLater();
@@ -265,7 +264,8 @@ void AppPickerDialog::Fill() {
     }
   }
   if (!recentHeading && !installedHeading && text.isEmpty()) {
-    auto* item = new QListWidgetItem(QStringLiteral("No applications are known: type the ID, or pick a window."), list_);
+    auto* item =
+        new QListWidgetItem(QStringLiteral("No applications are known: type the ID, or pick a window."), list_);
     item->setFlags(Qt::ItemIsEnabled);
   }
   list_->setCurrentItem(select);
@@ -324,11 +324,13 @@ void AppPickerDialog::OnPick() {
           reply.error().type() == QDBusError::NoReply) {
         OnPickFailed(QStringLiteral("No application took the focus within %1 seconds.").arg(kPickSeconds));
       } else if (name == QLatin1String("com.tarnwell.Qm4Agent.Error.Unsupported")) {
-        OnPickFailed(QStringLiteral("This desktop does not tell which application has the focus: choose it from "
-                                    "the list or type its ID."));
+        OnPickFailed(
+            QStringLiteral("This desktop does not tell which application has the focus: choose it from "
+                           "the list or type its ID."));
       } else {
-        OnPickFailed(QStringLiteral("Picking needs automatic switching: turn it on, or choose the application from "
-                                    "the list."));
+        OnPickFailed(
+            QStringLiteral("Picking needs automatic switching: turn it on, or choose the application from "
+                           "the list."));
       }
       return;
     }

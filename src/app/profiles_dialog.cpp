@@ -342,8 +342,8 @@ void ProfilesDialog::LoadRules() {
   rules_->setRowCount(0);
   if (problem) {
     // Never guessed at, never written over: the user fixes or removes the file.
-    ShowRulesState(
-        QStringLiteral("The rules file is broken and is left as it is: %1").arg(Q(session::RulesFileProblemText(*problem))));
+    ShowRulesState(QStringLiteral("The rules file is broken and is left as it is: %1")
+                       .arg(Q(session::RulesFileProblemText(*problem))));
   } else {
     for (const session::FocusRule& rule : stored.rules)
       AddRuleRow(rule);
@@ -394,8 +394,7 @@ void ProfilesDialog::OnAddRule() {
   const QString app = picker.chosen();
   // An application with a rule already: that rule is the one to change.
   for (int row = 0; row < rules_->rowCount(); ++row) {
-    if (rules_->model()->index(row, kAppColumn).data(Qt::UserRole).toString().compare(app, Qt::CaseInsensitive) ==
-        0) {
+    if (rules_->model()->index(row, kAppColumn).data(Qt::UserRole).toString().compare(app, Qt::CaseInsensitive) == 0) {
       rules_->setCurrentCell(row, kProfileColumn);
       ShowRulesState(QStringLiteral("%1 has a rule already: choose its profile here.").arg(choices_->NameOf(app)));
       return;

@@ -138,11 +138,11 @@ bool X11WindowPick::Start(const char* display, std::string* why) {
   xcb_close_font(c, font);
 
   const auto events = static_cast<std::uint16_t>(XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE);
-  xcb_grab_pointer_reply_t* grab = xcb_grab_pointer_reply(
-      c,
-      xcb_grab_pointer(c, 0, state_->root, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, state_->cursor,
-                       XCB_CURRENT_TIME),
-      nullptr);
+  xcb_grab_pointer_reply_t* grab =
+      xcb_grab_pointer_reply(c,
+                             xcb_grab_pointer(c, 0, state_->root, events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                              XCB_NONE, state_->cursor, XCB_CURRENT_TIME),
+                             nullptr);
   const bool ok = grab != nullptr && grab->status == XCB_GRAB_STATUS_SUCCESS;
   std::free(grab);
   if (!ok) {

@@ -18,12 +18,12 @@ WindowSystem SessionWindowSystem();
 
 // One application a rule can name.
 struct KnownApp {
-  std::string id;         // what the focus source reports and a rule holds
-  std::string name;       // the name a person knows ("Web Browser"); the ID when nothing better is known
-  std::string icon;       // a theme icon name or an absolute file path; "" for none
-  std::string desktopId;  // "org.example.Browser.desktop"; "" for an application known only by its window
+  std::string id;                     // what the focus source reports and a rule holds
+  std::string name;                   // the name a person knows ("Web Browser"); the ID when nothing better is known
+  std::string icon;                   // a theme icon name or an absolute file path; "" for none
+  std::string desktopId;              // "org.example.Browser.desktop"; "" for an application known only by its window
   std::vector<std::string> otherIds;  // other names the same application may report (the other window system's)
-  bool recent = false;  // the agent saw it take the focus lately
+  bool recent = false;                // the agent saw it take the focus lately
   friend bool operator==(const KnownApp&, const KnownApp&) = default;
 };
 

@@ -38,9 +38,9 @@ QStringList Rows(QListWidget* list) {
   QStringList rows;
   for (int row = 0; row < list->count(); ++row) {
     const QListWidgetItem* item = list->item(row);
-    rows << (item->data(Qt::UserRole).toString().isEmpty() ? QStringLiteral("[%1]").arg(item->text())
-                                                           : QStringLiteral("%1 (%2)").arg(item->text(),
-                                                                                           item->toolTip()));
+    rows << (item->data(Qt::UserRole).toString().isEmpty()
+                 ? QStringLiteral("[%1]").arg(item->text())
+                 : QStringLiteral("%1 (%2)").arg(item->text(), item->toolTip()));
   }
   return rows;
 }
@@ -127,9 +127,12 @@ TEST_F(AppPickerTest, RecentApplicationsComeFirstAndSearchNarrowsOrTakesTheTyped
     QStringList rows;
     const char* chosen;
   } cases[] = {
-      {"pai", {QStringLiteral("Use \u201cpai\u201d as typed (pai)"), QStringLiteral("[Installed]"),
-               QStringLiteral("Paint (org.example.Paint)")}, "pai"},
-      {"org.example.paint", {QStringLiteral("[Installed]"), QStringLiteral("Paint (org.example.Paint)")},
+      {"pai",
+       {QStringLiteral("Use \u201cpai\u201d as typed (pai)"), QStringLiteral("[Installed]"),
+        QStringLiteral("Paint (org.example.Paint)")},
+       "pai"},
+      {"org.example.paint",
+       {QStringLiteral("[Installed]"), QStringLiteral("Paint (org.example.Paint)")},
        "org.example.Paint"},
       {"  ", {}, ""},
   };

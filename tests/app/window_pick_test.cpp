@@ -103,9 +103,9 @@ TEST_F(WindowPickTest, AClickPicksTheClientWindowUnderThePointer) {
 }
 
 TEST_F(WindowPickTest, APointerHeldByAnotherProgramIsSaidSo) {
-  ASSERT_EQ(XGrabPointer(display_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                         CurrentTime),
-            GrabSuccess);
+  ASSERT_EQ(
+      XGrabPointer(display_, root_, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+      GrabSuccess);
   XSync(display_, False);
   app::X11WindowPick pick;
   std::string why;

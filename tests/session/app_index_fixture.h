@@ -24,13 +24,14 @@ class DesktopEntries {
     const fs::path flatpak = root / "flatpak/exports/share";
     const fs::path installation = root / "flatpak/app/org.example.Paint/export/share/applications";
     const fs::path bin = root / "bin";
-    for (const fs::path& dir : {home / "applications", system / "applications/vendor", flatpak / "applications",
-                                installation, bin}) {
+    for (const fs::path& dir :
+         {home / "applications", system / "applications/vendor", flatpak / "applications", installation, bin}) {
       fs::create_directories(dir);
     }
     Write(system / "applications/browser.desktop",
           "[Desktop Entry]\nType=Application\nName=Web Browser\nName[de]=Webbrowser\nExec=sh -c browser %u\n"
-          "Icon=" + (root / "browser.png").string() + "\nStartupWMClass=Navigator\n");
+          "Icon=" +
+              (root / "browser.png").string() + "\nStartupWMClass=Navigator\n");
     Write(system / "applications/notes.desktop",
           "[Desktop Entry]\nType=Application\nName=Notes\nExec=cat\nIcon=accessories-text-editor\n");
     Write(system / "applications/vendor/tool.desktop", "[Desktop Entry]\nType=Application\nName=Tool\nExec=true\n");

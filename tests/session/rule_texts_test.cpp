@@ -23,7 +23,9 @@ TEST(RuleTextsTest, EachProblemIsASentenceAboutTheRule) {
       {{{{"steam", "Games"}, {"Steam", "Work"}}, ""},
        1,
        "This rule is for Steam, which rule 1 is for already: change that rule, or choose another application."},
-      {{{}, "a/b"}, -1, "The profile for the other applications cannot be used: a profile name may not hold '/' or '\\'."},
+      {{{}, "a/b"},
+       -1,
+       "The profile for the other applications cannot be used: a profile name may not hold '/' or '\\'."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RulesProblemText(c.rules, c.current), c.text);
