@@ -3,6 +3,7 @@
 #include "app/app_picker.h"
 
 #include <QCompleter>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -19,6 +20,7 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/window_pick.h"
 #include "session/focus_rules.h"

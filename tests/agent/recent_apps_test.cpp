@@ -1,5 +1,7 @@
 // The agent's help for the rule picker, over its D-Bus interface on a private session bus: the recently focused
 // applications, newest first, and a pick that answers with the next application to take the focus.
+#include <spawn.h>
+#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 
 #include <string>
@@ -9,6 +11,8 @@
 #include "agent/agent_fixture.h"
 #include "agent/agent_service.h"
 #include "agent/recent_apps.h"
+
+extern char** environ;
 
 namespace qm4::testing {
 namespace {
@@ -52,6 +56,8 @@ class AgentPickerTest : public AgentFixture {
     AgentFixture::SetUp();
     ASSERT_GE(sd_bus_open_user(&agentBus_), 0);
     ASSERT_GE(sd_bus_open_user(&testBus_), 0);
+  }
+  void StartScripted() {
     auto focus = std::make_unique<ScriptedFocus>();
     desktop_ = focus.get();
     StartAgent(std::move(focus), agentBus_, true);
@@ -84,8 +90,58 @@ class AgentPickerTest : public AgentFixture {
 
   // Focuses app and waits until the agent has heard of it.
   void Focus(const std::string& app, std::size_t settledSoFar) {
-    desktop_->Focus(app);
+    if (desktop_ != nullptr) {
+      desktop_->Focus(app);
+    } else {
+      SwayFocus(app);
+    }
     WaitSettled(settledSoFar);
+  }
+
+  // swaymsg '[app_id="APP"] focus', as a user would type it.
+  static void SwayFocus(const std::string& app) {
+    const std::string criteria = "[app_id=\"" + app + "\"] focus";
+    const char* argv[] = {"swaymsg", "-q", criteria.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawnp(&pid, "swaymsg", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << criteria;
+  }
+
+  // Asks for a pick, then moves the focus to each of apps in turn; returns what the pick answered ("" for nothing).
+  std::string PickWhileFocusing(const std::vector<std::string>& apps) {
+    std::string picked;
+    int calls = 0;
+    const auto answered = [](sd_bus_message* reply, void* userdata, sd_bus_error*) {
+      auto* into = static_cast<std::pair<std::string*, int*>*>(userdata);
+      const char* app = nullptr;
+      const char* instance = nullptr;
+      if (sd_bus_message_is_method_error(reply, nullptr) == 0 &&
+          sd_bus_message_read(reply, "ss", &app, &instance) > 0) {
+        *into->first = app;
+      }
+      ++*into->second;
+      return 0;
+    };
+    std::pair<std::string*, int*> into{&picked, &calls};
+    sd_bus_slot* slot = nullptr;
+    EXPECT_GE(sd_bus_call_method_async(testBus_, &slot, agent::kAgentBusName, agent::kAgentObjectPath,
+                                       agent::kAgentInterface, "PickApplication", answered, &into, ""),
+              0);
+    // One connection's calls arrive in order: once this answers, the agent holds the pick.
+    Recent();
+    EXPECT_EQ(calls, 0) << "answered before the focus moved";
+    std::size_t settled = SettledCount();
+    for (const std::string& app : apps)
+      Focus(app, ++settled);
+    for (int i = 0; i < 200 && calls == 0; ++i) {
+      sd_bus_process(testBus_, nullptr);
+      sd_bus_wait(testBus_, 50 * 1000);
+    }
+    EXPECT_EQ(calls, 1);
+    sd_bus_slot_unref(slot);
+    return picked;
   }
 
   sd_bus* agentBus_ = nullptr;
@@ -94,6 +150,7 @@ class AgentPickerTest : public AgentFixture {
 };
 
 TEST_F(AgentPickerTest, RecentApplicationsListsWhatTookTheFocusNewestFirst) {
+  StartScripted();
   EXPECT_EQ(Recent(), Apps{});
   Focus("Game", 1);
   Focus("Editor", 2);
@@ -103,36 +160,22 @@ TEST_F(AgentPickerTest, RecentApplicationsListsWhatTookTheFocusNewestFirst) {
 }
 
 TEST_F(AgentPickerTest, PickApplicationAnswersWithTheNextApplicationToTakeTheFocus) {
-  std::string picked;
-  int calls = 0;
-  const auto answered = [](sd_bus_message* reply, void* userdata, sd_bus_error*) {
-    auto* into = static_cast<std::pair<std::string*, int*>*>(userdata);
-    const char* app = nullptr;
-    const char* instance = nullptr;
-    if (sd_bus_message_is_method_error(reply, nullptr) == 0 && sd_bus_message_read(reply, "ss", &app, &instance) > 0) {
-      *into->first = app;
-    }
-    ++*into->second;
-    return 0;
-  };
-  std::pair<std::string*, int*> into{&picked, &calls};
-  sd_bus_slot* slot = nullptr;
-  ASSERT_GE(sd_bus_call_method_async(testBus_, &slot, agent::kAgentBusName, agent::kAgentObjectPath,
-                                     agent::kAgentInterface, "PickApplication", answered, &into, ""),
-            0);
-  // One connection's calls arrive in order: once this answers, the agent holds the pick.
-  Recent();
-  EXPECT_EQ(calls, 0) << "answered before the focus moved";
+  StartScripted();
   // The tool's own window (the picker's dialog) is passed over.
-  Focus("qm4-config", 1);
-  Focus("Editor", 2);
-  for (int i = 0; i < 200 && calls == 0; ++i) {
-    sd_bus_process(testBus_, nullptr);
-    sd_bus_wait(testBus_, 50 * 1000);
-  }
-  EXPECT_EQ(calls, 1);
-  EXPECT_EQ(picked, "Editor");
-  sd_bus_slot_unref(slot);
+  EXPECT_EQ(PickWhileFocusing({"qm4-config", "Editor"}), "Editor");
+}
+
+// On a real Wayland desktop: sway, started by with_sway.sh with windows whose app_ids are Editor, Game and qm4-config.
+TEST_F(AgentPickerTest, OnSwayThePickIsTheApplicationFocusedNext) {
+  const char* socket = std::getenv("SWAYSOCK");
+  if (socket == nullptr) GTEST_SKIP() << "no sway";
+  SwayFocus("Editor");
+  auto focus = agent::MakeSwayFocusSource(socket);
+  ASSERT_NE(focus, nullptr);
+  StartAgent(std::move(focus), agentBus_, true);
+  WaitSettled(1);
+  EXPECT_EQ(PickWhileFocusing({"qm4-config", "Game"}), "Game");
+  EXPECT_EQ(Recent(), (Apps{{"Game", ""}, {"Editor", ""}}));
 }
 
 }  // namespace
