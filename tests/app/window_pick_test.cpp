@@ -1,10 +1,13 @@
 // Picking a window with the mouse on a real X server (Xvfb), with the clicks injected through XTest: the client
 // window's WM_CLASS under a frame, a window without a frame, the background, a cancel, and a pointer another program
 // holds.
+// gtest before Xlib, whose macros (None) would break its headers.
+#include <gtest/gtest.h>
+// clang-format off
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <gtest/gtest.h>
+// clang-format on
 #include <poll.h>
 
 #include <cstdlib>
@@ -27,20 +30,20 @@ class WindowPickTest : public ::testing::Test {
     root_ = DefaultRootWindow(display_);
     // A frame as a window manager makes one, at the left, holding the client window that carries WM_STATE; beside
     // it a window of its own without a frame.
-    frame_ = Window(root_, 0, 0, 200, 200, nullptr);
-    const ::Window client = Window(frame_, 10, 10, 180, 180, "Browser");
+    frame_ = MakeWindow(root_, 0, 0, 200, 200, nullptr);
+    const ::Window client = MakeWindow(frame_, 10, 10, 180, 180, "Browser");
     const Atom wmState = XInternAtom(display_, "WM_STATE", False);
     const long state[2] = {1, 0};
     XChangeProperty(display_, client, wmState, wmState, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state), 2);
-    Window(root_, 300, 0, 200, 200, "Editor");
+    MakeWindow(root_, 300, 0, 200, 200, "Editor");
     XSync(display_, False);
   }
   void TearDown() override {
     if (display_ != nullptr) XCloseDisplay(display_);
   }
 
-  ::Window Window(::Window parent, int x, int y, unsigned w, unsigned h, const char* wmClass) {
+  ::Window MakeWindow(::Window parent, int x, int y, unsigned w, unsigned h, const char* wmClass) {
     const ::Window window = XCreateSimpleWindow(display_, parent, x, y, w, h, 0, 0, 0);
     if (wmClass != nullptr) {
       std::string instance = wmClass;

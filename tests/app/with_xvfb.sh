@@ -7,7 +7,7 @@ runtime=$(mktemp -d)
 chmod 0700 "$runtime"
 ready=$(mktemp -u "$runtime/display.XXXXXX")
 mkfifo "$ready"
-XDG_RUNTIME_DIR=$runtime Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$ready" 2>/dev/null &
+XDG_RUNTIME_DIR=$runtime Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$ready" 2>/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$runtime"' EXIT
 read -r number <"$ready"
