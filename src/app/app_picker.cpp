@@ -40,6 +40,8 @@ constexpr int kRecentWaitMs = 1000;
 // The agent waits 5 s for the focus to move; the call waits a little longer for its answer.
 constexpr int kPickSeconds = 5;
 constexpr int kPickCallMs = (kPickSeconds + 2) * 1000;
+const QString kNeedsAgent =
+    QStringLiteral("Picking needs automatic switching: turn it on, or choose the application from the list.");
 // The most applications taken from the agent's answer.
 constexpr int kRecentMax = 64;
 
@@ -313,6 +315,10 @@ void AppPickerDialog::OnPick() {
     });
     return;
   }
+  if (!QDBusConnection::sessionBus().isConnected()) {
+    OnPickFailed(kNeedsAgent);
+    return;
+  }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("PickApplication"));
   agentPick_ = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kPickCallMs), this);
   secondsLeft_ = kPickSeconds;
@@ -330,9 +336,7 @@ void AppPickerDialog::OnPick() {
             QStringLiteral("This desktop does not tell which application has the focus: choose it from "
                            "the list or type its ID."));
       } else {
-        OnPickFailed(
-            QStringLiteral("Picking needs automatic switching: turn it on, or choose the application from "
-                           "the list."));
+        OnPickFailed(kNeedsAgent);
       }
       return;
     }

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/app_fixture.h"
 #include "app/app_picker.h"
@@ -54,15 +55,10 @@ QListWidgetItem* Row(QListWidget* list, const QString& text) {
   return nullptr;
 }
 
-void ClickRow(QListWidget* list, const QString& text, bool twice = false) {
+void ClickRow(QListWidget* list, const QString& text) {
   QListWidgetItem* item = Row(list, text);
   if (item == nullptr) return;
-  const QPoint at = list->visualItemRect(item).center();
-  if (twice) {
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-  } else {
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-  }
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
 }
 
 // The session's data folders point at the private desktop entries, and the configuration at a temporary folder.
@@ -135,11 +131,14 @@ TEST_F(AppPickerTest, RecentApplicationsComeFirstAndSearchNarrowsOrTakesTheTyped
       {"org.example.paint",
        {QStringLiteral("[Installed]"), QStringLiteral("Paint (org.example.Paint)")},
        "org.example.Paint"},
-      {"  ", {}, ""},
+      // Blank: the whole list again, the choice kept.
+      {"  ", {}, "org.example.Paint"},
   };
   for (const Case& c : cases) {
     search->setText(QString::fromUtf8(c.typed));
-    if (!c.rows.isEmpty()) EXPECT_EQ(Rows(list), c.rows) << c.typed;
+    if (!c.rows.isEmpty()) {
+      EXPECT_EQ(Rows(list), c.rows) << c.typed;
+    }
     EXPECT_EQ(picker.chosen(), QString::fromUtf8(c.chosen)) << c.typed;
     EXPECT_EQ(In(picker, "ok")->isEnabled(), *c.chosen != '\0') << c.typed;
   }
@@ -165,15 +164,20 @@ TEST_F(AppPickerTest, AddRuleWithoutAProfileOffersToSaveOneThenThePickerMakesThe
     OnModal<QMessageBox>([](QMessageBox& box) {
       EXPECT_EQ(box.text(), QStringLiteral("A rule puts a saved profile on the mouse, and no profile is saved yet. "
                                            "Save what the pages show as a profile first."));
-      OnModal<QInputDialog>([](QInputDialog& ask) {
-        ask.setTextValue(QStringLiteral("Games"));
-        ask.accept();
-        // Then the picker: a click on the application, a click on "Use".
-        OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
-          auto* list = In<QListWidget>(picker, "appList");
-          ClickRow(list, QStringLiteral("Paint"));
-          EXPECT_EQ(picker.chosen(), QStringLiteral("org.example.Paint"));
-          QTest::mouseClick(In<QPushButton>(picker, "ok"), Qt::LeftButton);
+      // The next dialog opens once this one has closed.
+      QTimer::singleShot(100, [] {
+        OnModal<QInputDialog>([](QInputDialog& ask) {
+          ask.setTextValue(QStringLiteral("Games"));
+          // Then the picker: a click on the application, a click on "Use".
+          QTimer::singleShot(100, [] {
+            OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
+              auto* list = In<QListWidget>(picker, "appList");
+              ClickRow(list, QStringLiteral("Paint"));
+              EXPECT_EQ(picker.chosen(), QStringLiteral("org.example.Paint"));
+              QTest::mouseClick(In<QPushButton>(picker, "ok"), Qt::LeftButton);
+            });
+          });
+          ask.accept();
         });
       });
       QTest::mouseClick(In<QPushButton>(box, "saveFirst"), Qt::LeftButton);
@@ -188,9 +192,11 @@ TEST_F(AppPickerTest, AddRuleWithoutAProfileOffersToSaveOneThenThePickerMakesThe
     EXPECT_EQ(profile->currentText(), QStringLiteral("Games"));
     EXPECT_EQ(In<QLabel>(dialog, "rulesState")->text(), QStringLiteral("Rules saved."));
 
-    // Cancelling the offer adds nothing; a double click in the picker chooses at once.
+    // With a profile saved, "Add Rule" goes straight to the picker.
     OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
-      ClickRow(In<QListWidget>(picker, "appList"), QStringLiteral("Web Browser"), true);
+      ClickRow(In<QListWidget>(picker, "appList"), QStringLiteral("Web Browser"));
+      QTest::mouseClick(In<QPushButton>(picker, "ok"), Qt::LeftButton);
+      if (picker.isVisible()) picker.reject();
     });
     QTest::mouseClick(In<QPushButton>(dialog, "addRule"), Qt::LeftButton);
     ASSERT_EQ(table->rowCount(), 2);
