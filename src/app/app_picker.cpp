@@ -232,11 +232,11 @@ void AppPickerDialog::Fill() {
   };
   // What is typed, when it is a usable ID that no application in the list reports.
   const QString typed = ValidId(text);
+  QListWidgetItem* typedItem = nullptr;
   if (!typed.isEmpty() && choices_.Find(typed) == nullptr) {
-    auto* item = new QListWidgetItem(QStringLiteral("Use \u201c%1\u201d as typed").arg(typed), list_);
-    item->setData(Qt::UserRole, typed);
-    item->setToolTip(typed);
-    select = item;
+    typedItem = new QListWidgetItem(QStringLiteral("Use \u201c%1\u201d as typed").arg(typed), list_);
+    typedItem->setData(Qt::UserRole, typed);
+    typedItem->setToolTip(typed);
   }
   bool recentHeading = false;
   bool installedHeading = false;
@@ -257,15 +257,19 @@ void AppPickerDialog::Fill() {
     auto* item = new QListWidgetItem(choices_.IconOf(app), name, list_);
     item->setData(Qt::UserRole, id);
     item->setToolTip(id);
-    if (id == keep || (select == nullptr && id.compare(text, Qt::CaseInsensitive) == 0)) select = item;
+    if ((text.isEmpty() && id == keep) || (select == nullptr && id.compare(text, Qt::CaseInsensitive) == 0)) {
+      select = item;
+    }
   }
+  // Searching chooses the first application found; what is typed only when nothing matches.
   if (select == nullptr && !text.isEmpty()) {
     for (int row = 0; row < list_->count(); ++row) {
-      if (!list_->item(row)->data(Qt::UserRole).toString().isEmpty()) {
+      if (list_->item(row) != typedItem && !list_->item(row)->data(Qt::UserRole).toString().isEmpty()) {
         select = list_->item(row);
         break;
       }
     }
+    if (select == nullptr) select = typedItem;
   }
   if (!recentHeading && !installedHeading && text.isEmpty()) {
     auto* item =

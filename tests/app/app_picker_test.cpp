@@ -127,7 +127,7 @@ TEST_F(AppPickerTest, RecentApplicationsComeFirstAndSearchNarrowsOrTakesTheTyped
       {"pai",
        {QStringLiteral("Use \u201cpai\u201d as typed (pai)"), QStringLiteral("[Installed]"),
         QStringLiteral("Paint (org.example.Paint)")},
-       "pai"},
+       "org.example.Paint"},
       {"org.example.paint",
        {QStringLiteral("[Installed]"), QStringLiteral("Paint (org.example.Paint)")},
        "org.example.Paint"},
