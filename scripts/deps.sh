@@ -10,6 +10,7 @@ QM4_PACKAGES=(
   qt6-wayland weston at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   bash-completion zsh fish libacl1-dev libsystemd-dev
   libwayland-dev libwayland-bin phoc kwin-wayland gnome-shell xwayland libglib2.0-bin
+  libglib2.0-dev
 )
 
 qm4_install_deps() {

@@ -244,6 +244,7 @@ void Agent::OnFocus(FocusedApp app) {
     status_.support = parts_.focus->support();
     status_.desktop = parts_.focus->description();
   }
+  if (service_) service_->FocusChanged(app);
   pendingApp_ = std::move(app);
   // The timer runs only while a change waits to settle; each change starts the wait anew.
   Arm(timerFd_, options_.debounceMs);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "agent/agent.h"
+#include "session/focus_rules.h"
 
 namespace qm4::agent {
 
@@ -55,9 +56,68 @@ int AgentService::CallQuit(sd_bus_message* call, void* userdata, sd_bus_error*) 
   return sd_bus_reply_method_return(call, "");
 }
 
+int AgentService::CallRecentApplications(sd_bus_message* call, void* userdata, sd_bus_error*) {
+  auto* self = static_cast<AgentService*>(userdata);
+  sd_bus_message* reply = nullptr;
+  int r = sd_bus_message_new_method_return(call, &reply);
+  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(ss)");
+  for (const FocusedApp& app : self->recent_.List()) {
+    if (r >= 0) r = sd_bus_message_append(reply, "(ss)", app.app.c_str(), app.instance.c_str());
+  }
+  if (r >= 0) r = sd_bus_message_close_container(reply);
+  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
+  sd_bus_message_unref(reply);
+  return r;
+}
+
+int AgentService::CallPickApplication(sd_bus_message* call, void* userdata, sd_bus_error* error) {
+  auto* self = static_cast<AgentService*>(userdata);
+  const AgentStatus status = self->agent_.Status();
+  if (status.support == DesktopSupport::unavailable) {
+    return sd_bus_error_setf(error, "com.tarnwell.Qm4Agent.Error.Unsupported", "%s", status.desktop.c_str());
+  }
+  self->ExpirePicks();
+  if (self->picks_.size() >= kPicksMax) {
+    sd_bus_reply_method_errorf(self->picks_.front().call, "com.tarnwell.Qm4Agent.Error.TimedOut",
+                               "another pick took this one's place");
+    sd_bus_message_unref(self->picks_.front().call);
+    self->picks_.erase(self->picks_.begin());
+  }
+  // Answered by FocusChanged, or "timed out" once kPickWait has passed and the agent next hears of the bus or the
+  // desktop; the caller waits no longer than kPickWait either.
+  self->picks_.push_back({sd_bus_message_ref(call), std::chrono::steady_clock::now() + kPickWait});
+  return 1;
+}
+
+void AgentService::ExpirePicks() {
+  const auto now = std::chrono::steady_clock::now();
+  std::erase_if(picks_, [&](const Pick& pick) {
+    if (pick.deadline > now) return false;
+    sd_bus_reply_method_errorf(pick.call, "com.tarnwell.Qm4Agent.Error.TimedOut",
+                               "no application took the focus within %lld seconds",
+                               static_cast<long long>(kPickWait.count()));
+    sd_bus_message_unref(pick.call);
+    return true;
+  });
+}
+
+void AgentService::FocusChanged(const FocusedApp& app) {
+  recent_.Push(app);
+  ExpirePicks();
+  // No window, or the tool's own (whose dialog asked): keep waiting for the application.
+  if (app.app.empty() || session::IsOwnWindow(app.app) || session::IsOwnWindow(app.instance)) return;
+  for (const Pick& pick : picks_) {
+    sd_bus_reply_method_return(pick.call, "ss", app.app.c_str(), app.instance.c_str());
+    sd_bus_message_unref(pick.call);
+  }
+  picks_.clear();
+}
+
 AgentService::AgentService(sd_bus* bus, Agent& agent) : bus_(sd_bus_ref(bus)), agent_(agent) {}
 
 AgentService::~AgentService() {
+  for (const Pick& pick : picks_)
+    sd_bus_message_unref(pick.call);
   if (named_) sd_bus_release_name(bus_, kAgentBusName);
   sd_bus_slot_unref(slot_);
   sd_bus_unref(bus_);
@@ -79,6 +139,11 @@ bool AgentService::Start(std::string* why) {
       SD_BUS_METHOD("Resume", "", "", &AgentService::CallResume, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD("Reload", "", "", &AgentService::CallReload, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_METHOD("Quit", "", "", &AgentService::CallQuit, SD_BUS_VTABLE_UNPRIVILEGED),
+      // Newest first: (the application as the desktop names it, X11's WM_CLASS instance or "").
+      SD_BUS_METHOD("RecentApplications", "", "a(ss)", &AgentService::CallRecentApplications,
+                    SD_BUS_VTABLE_UNPRIVILEGED),
+      // The next application to take the focus, within kPickWait.
+      SD_BUS_METHOD("PickApplication", "", "ss", &AgentService::CallPickApplication, SD_BUS_VTABLE_UNPRIVILEGED),
       SD_BUS_VTABLE_END,
   };
   if (sd_bus_add_object_vtable(bus_, &slot_, kAgentObjectPath, kAgentInterface, kVtable, this) < 0) {

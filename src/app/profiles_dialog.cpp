@@ -22,6 +22,8 @@
 #include <utility>
 
 #include "session/rules_merge.h"
+#include "app/app_picker.h"
+#include "session/rule_texts.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 
@@ -103,6 +105,9 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
   rules_->horizontalHeader()->setSectionResizeMode(kAppColumn, QHeaderView::Stretch);
   rules_->horizontalHeader()->setSectionResizeMode(kProfileColumn, QHeaderView::Stretch);
   rules_->verticalHeader()->hide();
+  choices_ = new AppChoices(this);
+  rules_->setItemDelegateForColumn(kAppColumn, new AppCellDelegate(*choices_, rules_));
+  rules_->setIconSize(QSize(16, 16));
   rules_->setSelectionBehavior(QAbstractItemView::SelectRows);
   rules_->setSelectionMode(QAbstractItemView::SingleSelection);
   rulesLayout->addWidget(rules_);
@@ -142,12 +147,7 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] {
     if (load_->isEnabled()) OnLoad();
   });
-  connect(addRule_, &QPushButton::clicked, this, [this] {
-    AddRuleRow({});
-    rules_->setCurrentCell(rules_->rowCount() - 1, kAppColumn);
-    rules_->editItem(rules_->item(rules_->rowCount() - 1, kAppColumn));
-    OnRulesEdited();
-  });
+  connect(addRule_, &QPushButton::clicked, this, &ProfilesDialog::OnAddRule);
   connect(removeRule_, &QPushButton::clicked, this, [this] {
     if (rules_->currentRow() < 0) return;
     rules_->removeRow(rules_->currentRow());
@@ -171,6 +171,8 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
   });
   Refresh();
   LoadRules();
+  connect(choices_, &AppChoices::changed, this, &ProfilesDialog::RenameAppCells);
+  choices_->Load();
 }
 
 void ProfilesDialog::OnLibraryFilesChanged() {
@@ -384,9 +386,8 @@ void ProfilesDialog::AddRuleRow(const session::FocusRule& rule) {
   const bool wasFilling = std::exchange(filling_, true);
   const int row = rules_->rowCount();
   rules_->insertRow(row);
-  auto* app = new QTableWidgetItem(Q(rule.app));
-  app->setToolTip(QStringLiteral("WM_CLASS on X11, app_id on Wayland"));
-  rules_->setItem(row, kAppColumn, app);
+  rules_->setItem(row, kAppColumn, new QTableWidgetItem);
+  SetAppCell(rules_->model(), rules_->model()->index(row, kAppColumn), Q(rule.app), *choices_);
   auto* combo = new QComboBox(rules_);
   combo->setObjectName(QStringLiteral("ruleProfile%1").arg(row + 1));
   ui::SetAccessibleText(combo, QStringLiteral("Profile of rule %1").arg(row + 1));
@@ -404,7 +405,8 @@ void ProfilesDialog::LoadRules() {
   rules_->setRowCount(0);
   if (problem) {
     // Never guessed at, never written over: the user fixes or removes the file.
-    ShowRulesState(QStringLiteral("The rules file is broken and is left as it is: %1").arg(Q(*problem)));
+    ShowRulesState(QStringLiteral("The rules file is broken and is left as it is: %1")
+                       .arg(Q(session::RulesFileProblemText(*problem))));
   } else {
     for (const session::FocusRule& rule : stored.rules)
       AddRuleRow(rule);
@@ -418,12 +420,61 @@ void ProfilesDialog::LoadRules() {
   UpdateButtons();
 }
 
+void ProfilesDialog::RenameAppCells() {
+  const bool wasFilling = std::exchange(filling_, true);
+  for (int row = 0; row < rules_->rowCount(); ++row) {
+    const QModelIndex cell = rules_->model()->index(row, kAppColumn);
+    SetAppCell(rules_->model(), cell, cell.data(Qt::UserRole).toString(), *choices_);
+  }
+  filling_ = wasFilling;
+}
+
+QString ProfilesDialog::ProfileForNewRule() const {
+  if (SelectedValid()) return SelectedName();
+  for (const session::LibraryEntry& entry : entries_) {
+    if (entry.valid) return Q(entry.name);
+  }
+  return {};
+}
+
+void ProfilesDialog::OnAddRule() {
+  if (!rulesWritable_) return;
+  if (ProfileForNewRule().isEmpty()) {
+    QMessageBox box(QMessageBox::Information, windowTitle(),
+                    QStringLiteral("A rule puts a saved profile on the mouse, and no profile is saved yet. Save what "
+                                   "the pages show as a profile first."),
+                    QMessageBox::Cancel, this);
+    box.setObjectName(QStringLiteral("needProfile"));
+    QPushButton* save = box.addButton(QStringLiteral("Save current as\u2026"), QMessageBox::AcceptRole);
+    save->setObjectName(QStringLiteral("saveFirst"));
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() != save) return;
+    OnSaveAs();
+    if (ProfileForNewRule().isEmpty()) return;
+  }
+  AppPickerDialog picker(*choices_, this);
+  if (picker.exec() != QDialog::Accepted || picker.chosen().isEmpty()) return;
+  const QString app = picker.chosen();
+  // An application with a rule already: that rule is the one to change.
+  for (int row = 0; row < rules_->rowCount(); ++row) {
+    if (rules_->model()->index(row, kAppColumn).data(Qt::UserRole).toString().compare(app, Qt::CaseInsensitive) == 0) {
+      rules_->setCurrentCell(row, kProfileColumn);
+      ShowRulesState(QStringLiteral("%1 has a rule already: choose its profile here.").arg(choices_->NameOf(app)));
+      return;
+    }
+  }
+  AddRuleRow({S(app), S(ProfileForNewRule())});
+  rules_->setCurrentCell(rules_->rowCount() - 1, kProfileColumn);
+  OnRulesEdited();
+}
+
 session::FocusRules ProfilesDialog::TableRules() const {
   session::FocusRules rules;
   for (int row = 0; row < rules_->rowCount(); ++row) {
-    const QTableWidgetItem* app = rules_->item(row, kAppColumn);
+    const QModelIndex app = rules_->model()->index(row, kAppColumn);
     const auto* combo = qobject_cast<QComboBox*>(rules_->cellWidget(row, kProfileColumn));
-    rules.rules.push_back({app != nullptr ? S(app->text().trimmed()) : std::string(),
+    rules.rules.push_back({S(app.data(Qt::UserRole).toString().trimmed()),
                            combo != nullptr ? S(combo->currentData().toString()) : std::string()});
   }
   rules.defaultProfile = S(default_->currentData().toString());
@@ -435,8 +486,8 @@ void ProfilesDialog::OnRulesEdited() {
   // A change of the file that waits for the cell being edited is merged with this edit first.
   if (filling_ || !rulesWritable_ || rulesFilePending_) return;
   const session::FocusRules rules = TableRules();
-  if (auto problem = session::ValidateFocusRules(rules)) {
-    ShowRulesState(QStringLiteral("Not saved yet: %1").arg(Q(*problem)));
+  if (auto problem = session::RulesProblemText(rules, rules_->currentRow())) {
+    ShowRulesState(QStringLiteral("Not saved yet. %1").arg(Q(*problem)));
     return;
   }
   if (auto problem = session::SaveFocusRules(rulesPath_, rules)) {

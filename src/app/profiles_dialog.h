@@ -23,6 +23,8 @@ class QVBoxLayout;
 
 namespace qm4::app {
 
+class AppChoices;
+
 // The Profiles dialog. A profile is loaded as Import loads a file: onto the settings the window holds, handed to
 // the window as pending edits; nothing reaches the mouse before "APPLY". Rules are saved to the rules file whenever
 // the table holds a valid set; a broken rules file is shown and never written over.
@@ -46,6 +48,9 @@ class ProfilesDialog : public QDialog {
   // The rules as the table holds them.
   session::FocusRules TableRules() const;
 
+  // The applications the picker and the Application cells offer.
+  AppChoices& choices() { return *choices_; }
+
  private:
   void Refresh(const QString& select = {});
   void UpdateButtons();
@@ -59,6 +64,12 @@ class ProfilesDialog : public QDialog {
 
   void LoadRules();
   void AddRuleRow(const session::FocusRule& rule);
+  // "Add Rule": a saved profile first (offered on the spot when there is none), then the application from the picker.
+  void OnAddRule();
+  // The profile a new rule starts with: the selected one when it is valid, else the first valid one; "" for none.
+  QString ProfileForNewRule() const;
+  // The application cells follow the choices' names and icons.
+  void RenameAppCells();
   void FillProfileCombo(QComboBox* combo, const QString& current, bool withNone) const;
   void OnRulesEdited();
   void ShowRulesState(const QString& text);
@@ -93,6 +104,7 @@ class ProfilesDialog : public QDialog {
   QComboBox* default_ = nullptr;
   QLabel* rulesState_ = nullptr;
   QVBoxLayout* bottom_ = nullptr;
+  AppChoices* choices_ = nullptr;
 };
 
 }  // namespace qm4::app

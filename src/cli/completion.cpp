@@ -1,6 +1,7 @@
 // Completion answers: a walk of the typed words over the CLI11 command table, then the candidates for the word under
 // the cursor from the table, the profile codec and the profile library.
 #include "cli/completion.h"
+#include "cli/rule_apps.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -241,8 +242,8 @@ std::vector<const CLI::Option*> Positionals(const CLI::App& command) {
 
 }  // namespace
 
-std::vector<std::string> ApplicationCandidates(std::string_view) {
-  return {};
+std::vector<std::string> ApplicationCandidates(std::string_view typed) {
+  return CompleteAppIds(typed);
 }
 
 CompletionAnswer Complete(const CLI::App& app, std::span<const std::string> words) {

@@ -35,8 +35,8 @@ struct CompletionAnswer {
 // takes the mouse's lock and over 100 ms of protocol waits).
 CompletionAnswer Complete(const CLI::App& app, std::span<const std::string> words);
 
-// The candidates for an application name: none yet. Where the application picker lists the desktop's applications
-// and the agent's recent ones, they join the answer here (`rule add <TAB>`, `rule remove <TAB>`).
+// The candidates for an application name (`rule add <TAB>`, `rule remove <TAB>`): the rules' own applications, the
+// agent's recent ones and the installed ones, as `rule apps` lists them (CompleteAppIds).
 std::vector<std::string> ApplicationCandidates(std::string_view typed);
 
 // Writes the answer as the scripts read it: a first line "words", or "files PREFIX" when file names fit too, then

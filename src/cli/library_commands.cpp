@@ -11,9 +11,11 @@
 
 #include "cli/mouse_session.h"
 #include "cli/qm4ctl.h"
+#include "cli/rule_apps.h"
 #include "cli/write_path.h"
 #include "session/focus_rules.h"
 #include "session/profile_library.h"
+#include "session/rule_texts.h"
 
 namespace qm4::cli {
 
@@ -59,12 +61,14 @@ void PrintColumns(std::ostream& out, const std::vector<std::pair<std::string, st
 FocusRules LoadRules(const std::string& path) {
   FocusRules rules;
   if (auto problem = session::LoadFocusRules(path, rules)) {
-    throw CommandError(kExitUsage, "the rules file is broken, so it is left as it is: " + *problem);
+    throw CommandError(kExitUsage,
+                       "the rules file is broken, so it is left as it is: " + session::RulesFileProblemText(*problem));
   }
   return rules;
 }
 
 void SaveRules(const std::string& path, const FocusRules& rules) {
+  if (auto problem = session::RulesProblemText(rules)) throw CommandError(kExitUsage, *problem);
   if (auto problem = session::SaveFocusRules(path, rules)) {
     throw CommandError(kExitUsage, "cannot save the rules: " + *problem);
   }
@@ -117,6 +121,8 @@ LibraryCommands::LibraryCommands(CLI::App& app) {
   ruleRemove_->add_option("APP", app_, "The application of the rule")->required();
   ruleDefault_ = rule_->add_subcommand("default", "Use PROFILE when no rule applies; without PROFILE, none");
   ruleDefault_->add_option("PROFILE", profileName_, "A profile of the library");
+  ruleApps_ = rule_->add_subcommand("apps", "List the applications a rule can name: recently focused, installed");
+  ruleApps_->add_flag("--json", json_, "Print them as JSON");
 }
 
 std::string LibraryCommands::Parsed() const {
@@ -215,6 +221,13 @@ void LibraryCommands::RunProfile(MouseSession& session, const Environment& env) 
 }
 
 void LibraryCommands::RunRule(const Environment& env) const {
+  if (ruleApps_->parsed()) {
+    // Needs neither the rules file nor the library.
+    PrintRuleApps(RuleApps(AgentRecentApps(),
+                           session::InstalledApps(session::SessionAppIndexPlaces(), session::SessionWindowSystem())),
+                  json_, env.out);
+    return;
+  }
   const std::string path = session::FocusRulesPath();
   if (path.empty()) throw CommandError(kExitUsage, "no folder for the rules: neither XDG_CONFIG_HOME nor HOME is set");
   FocusRules rules = LoadRules(path);
@@ -244,7 +257,12 @@ void LibraryCommands::RunRule(const Environment& env) const {
   }
 
   if (ruleAdd_->parsed()) {
-    if (auto problem = session::ValidateAppName(app_)) throw CommandError(kExitUsage, *problem);
+    if (app_.empty()) {
+      throw CommandError(kExitUsage, "name the application for this rule (`qm4ctl rule apps` lists them)");
+    }
+    if (auto problem = session::ValidateAppName(app_)) {
+      throw CommandError(kExitUsage, "the application cannot be used: " + *problem);
+    }
     CheckName(profileName_);
     if (auto problem = ProfileProblem(library, profileName_)) throw CommandError(kExitUsage, *problem);
     if (session::IsOwnWindow(app_)) {

@@ -1,5 +1,5 @@
 // qm4ctl's commands on the profile library and the focus rules: `profile list|save|use|rename|delete` and
-// `rule list|add|remove|default`.
+// `rule list|add|remove|default|apps`.
 #pragma once
 
 #include <string>
@@ -40,6 +40,7 @@ class LibraryCommands {
   CLI::App* ruleAdd_ = nullptr;
   CLI::App* ruleRemove_ = nullptr;
   CLI::App* ruleDefault_ = nullptr;
+  CLI::App* ruleApps_ = nullptr;
 
   std::string name_;
   std::string newName_;

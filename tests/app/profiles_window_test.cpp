@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "app/app_fixture.h"
+#include "app/app_picker.h"
 #include "app/profiles_dialog.h"
 #include "config/profile.h"
 #include "session/focus_rules.h"
@@ -216,24 +217,53 @@ TEST_F(ProfilesWindowTest, TheRulesTableSavesValidRulesOnlyAndLeavesABrokenFileA
   InDialog([&](app::ProfilesDialog& dialog) {
     auto* table = In<QTableWidget>(dialog, "rulesTable");
     auto* state = In<QLabel>(dialog, "rulesState");
+    // "Add Rule" asks for the application; the new rule starts with the selected profile.
+    Select(dialog, QStringLiteral("Work"));
+    OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
+      In<QLineEdit>(picker, "appSearch")->setText(QStringLiteral("steam"));
+      In<QPushButton>(picker, "ok")->click();
+    });
     In<QPushButton>(dialog, "addRule")->click();
-    EXPECT_TRUE(state->text().startsWith(QStringLiteral("Not saved yet"))) << state->text().toStdString();
-    table->item(0, 0)->setText(QStringLiteral("steam"));
+    ASSERT_EQ(table->rowCount(), 1);
     EXPECT_EQ(state->text(), QStringLiteral("Rules saved."));
     auto* profile = qobject_cast<QComboBox*>(table->cellWidget(0, 1));
     ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->currentData().toString(), QStringLiteral("Work"));
     profile->setCurrentIndex(profile->findData(QStringLiteral("Games")));
     auto* otherwise = In<QComboBox>(dialog, "defaultProfile");
     otherwise->setCurrentIndex(otherwise->findData(QStringLiteral("Work")));
 
-    // A second rule for the same application (without regard to case) is not saved.
+    // A cell emptied asks for the application in words, and nothing is saved.
+    table->setCurrentCell(0, 0);
+    app::SetAppCell(table->model(), table->model()->index(0, 0), {}, dialog.choices());
+    EXPECT_EQ(state->text(), QStringLiteral("Not saved yet. Choose an application for this rule."));
+    app::SetAppCell(table->model(), table->model()->index(0, 0), QStringLiteral("steam"), dialog.choices());
+    EXPECT_EQ(state->text(), QStringLiteral("Rules saved."));
+
+    // Picking an application that has a rule points at that rule instead of adding another.
+    OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
+      In<QLineEdit>(picker, "appSearch")->setText(QStringLiteral("Steam"));
+      In<QPushButton>(picker, "ok")->click();
+    });
     In<QPushButton>(dialog, "addRule")->click();
-    table->item(1, 0)->setText(QStringLiteral("Steam"));
-    EXPECT_TRUE(state->text().contains(QStringLiteral("has a rule already"))) << state->text().toStdString();
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(state->text(), QStringLiteral("Steam has a rule already: choose its profile here."));
+
+    // A second rule for the same application (without regard to case), typed into its cell, is not saved.
+    OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
+      In<QLineEdit>(picker, "appSearch")->setText(QStringLiteral("other"));
+      In<QPushButton>(picker, "ok")->click();
+    });
+    In<QPushButton>(dialog, "addRule")->click();
+    ASSERT_EQ(table->rowCount(), 2);
+    table->setCurrentCell(1, 0);
+    app::SetAppCell(table->model(), table->model()->index(1, 0), QStringLiteral("Steam"), dialog.choices());
+    EXPECT_EQ(state->text(), QStringLiteral("Not saved yet. This rule is for Steam, which rule 1 is for already: "
+                                            "change that rule, or choose another application."));
   });
   session::FocusRules rules;
   ASSERT_EQ(session::LoadFocusRules(rulesPath, rules), std::nullopt);
-  EXPECT_EQ(rules, (session::FocusRules{{{"steam", "Games"}}, "Work"}));
+  EXPECT_EQ(rules, (session::FocusRules{{{"steam", "Games"}, {"other", "Work"}}, "Work"}));
 
   const std::string broken = R"({"format": "qm4-rules", "version": 9})";
   std::ofstream(rulesPath, std::ios::trunc) << broken;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +23,7 @@
 
 #include "config/mouse_config.h"
 #include "device/backends/virtual_mouse.h"
+#include "session/app_index_fixture.h"
 #include "support/lock_holding_process.h"
 
 namespace qm4::cli {
@@ -717,7 +719,7 @@ TEST_F(Qm4ctlLibraryTest, NamesAreCheckedBeforeTheMouseOrAnyFileIsTouched) {
       {{"profile", "delete", "a\nb"}, "control characters"},
       {{"profile", "rename", "Work", "x/y"}, "'/'"},
       {{"profile", "save", std::string(65, 'x')}, "at most 64 bytes"},
-      {{"rule", "add", "", "Work"}, "an application name may not be empty"},
+      {{"rule", "add", "", "Work"}, "name the application for this rule (`qm4ctl rule apps` lists them)"},
       {{"rule", "add", "firefox", "../Work"}, "'/'"},
       {{"rule", "default", ".Work"}, "may not begin with a dot"},
   };
@@ -807,10 +809,49 @@ TEST_F(Qm4ctlLibraryTest, ABrokenRulesFileIsReportedAndLeftAsItIs) {
     const Result result = RunVirtual(args);
     EXPECT_EQ(result.code, 1);
     EXPECT_TRUE(Contains(result.err, "the rules file is broken, so it is left as it is: ")) << result.err;
-    EXPECT_TRUE(Contains(result.err, "rules.json: rules.1: \"profile\" is missing")) << result.err;
+    EXPECT_TRUE(Contains(result.err, "rules.json: rule 1: \"profile\" is missing")) << result.err;
   }
   EXPECT_EQ(Read(rules), broken);
   EXPECT_TRUE(fs::exists(dir_ / profiles / "Game.json"));
+}
+
+TEST_F(Qm4ctlLibraryTest, RuleAppsListsTheInstalledApplicationsByIdAndName) {
+  qm4::testing::DesktopEntries entries(dir_ / "apps");
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  } saved[] = {{"XDG_DATA_HOME", {}}, {"XDG_DATA_DIRS", {}}, {"WAYLAND_DISPLAY", {}}, {"DBUS_SESSION_BUS_ADDRESS", {}}};
+  for (Saved& one : saved) {
+    if (const char* value = std::getenv(one.name)) one.value = value;
+  }
+  setenv("XDG_DATA_HOME", entries.places.dataDirs[0].c_str(), 1);
+  setenv("XDG_DATA_DIRS", (entries.places.dataDirs[1] + ":" + entries.places.dataDirs[2]).c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  // No agent answers: only the installed applications are listed.
+  setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
+  const Result text = Run({"rule", "apps"});
+  const Result json = Run({"rule", "apps", "--json"});
+  for (const Saved& one : saved) {
+    if (one.value) {
+      setenv(one.name, one.value->c_str(), 1);
+    } else {
+      unsetenv(one.name);
+    }
+  }
+  EXPECT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "cat                Notes\n"
+            "org.example.Paint  Paint\n"
+            "true               Tool\n"
+            "Navigator          Web Browser\n");
+  ASSERT_EQ(json.code, 0) << json.err;
+  const nlohmann::json list = nlohmann::json::parse(json.out);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[3]["id"], "Navigator");
+  EXPECT_EQ(list[3]["name"], "Web Browser");
+  EXPECT_EQ(list[3]["desktop_file"], "browser.desktop");
+  EXPECT_EQ(list[3]["other_ids"], nlohmann::json::array({"browser"}));
+  EXPECT_EQ(list[3]["recent"], false);
 }
 
 }  // namespace
