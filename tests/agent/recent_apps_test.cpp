@@ -93,20 +93,21 @@ class AgentPickerTest : public AgentFixture {
     if (desktop_ != nullptr) {
       desktop_->Focus(app);
     } else {
-      SwayFocus(app);
+      DesktopFocus(app);
     }
     WaitSettled(settledSoFar);
   }
 
-  // swaymsg '[app_id="APP"] focus', as a user would type it.
-  static void SwayFocus(const std::string& app) {
-    const std::string criteria = "[app_id=\"" + app + "\"] focus";
-    const char* argv[] = {"swaymsg", "-q", criteria.c_str(), nullptr};
+  // The compositor's own focus command (QM4_FOCUS APP, from the desktop's start-up script), as a user would type it.
+  static void DesktopFocus(const std::string& app) {
+    const char* command = std::getenv("QM4_FOCUS");
+    ASSERT_NE(command, nullptr);
+    const char* argv[] = {command, app.c_str(), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawnp(&pid, "swaymsg", nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, command, nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << criteria;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << ' ' << app;
   }
 
   // Asks for a pick, then moves the focus to each of apps in turn; returns what the pick answered ("" for nothing).
@@ -167,10 +168,10 @@ TEST_F(AgentPickerTest, PickApplicationAnswersWithTheNextApplicationToTakeTheFoc
 
 // On a real Wayland desktop: sway, started by with_sway.sh with windows whose app_ids are Editor, Game and qm4-config.
 TEST_F(AgentPickerTest, OnSwayThePickIsTheApplicationFocusedNext) {
-  const char* socket = std::getenv("SWAYSOCK");
-  if (socket == nullptr) GTEST_SKIP() << "no sway";
-  SwayFocus("Editor");
-  auto focus = agent::MakeSwayFocusSource(socket);
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  if (display == nullptr || std::getenv("QM4_FOCUS") == nullptr) GTEST_SKIP() << "no sway";
+  DesktopFocus("Editor");
+  auto focus = agent::MakeWlrootsFocusSource(display);
   ASSERT_NE(focus, nullptr);
   StartAgent(std::move(focus), agentBus_, true);
   WaitSettled(1);
