@@ -9,6 +9,7 @@ QM4_PACKAGES=(
   umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy
   qt6-wayland weston at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   bash-completion zsh fish libacl1-dev libsystemd-dev
+  groff-base man-db orca speech-dispatcher speech-dispatcher-audio-plugins
 )
 
 qm4_install_deps() {
