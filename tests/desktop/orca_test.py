@@ -283,12 +283,19 @@ class OrcaTest(unittest.TestCase):
         return " ".join(self.speech.settle(since))
 
     def tab(self):
-        """Presses Tab; returns the control that took the focus and what Orca said."""
+        """Presses Tab; returns the control that took the focus and what Orca said of it. Orca may take seconds to
+        speak on a loaded machine, so the answer is awaited by the control's name, then until Orca falls quiet."""
         count = self.focus["count"]
         since = len(self.speech.poll())
         self.keys.press("Tab")
         bus.wait_for(lambda: self.focus["count"] > count, "a control to take the focus")
-        return self.focus["node"], " ".join(self.speech.settle(since))
+        node = self.focus["node"]
+        name = bus.spoken_name(node)
+        try:
+            self.speech.wait(lambda s: name and name in s, f"the name {name!r}", since)
+        except AssertionError:
+            pass  # the assertions on the control say what was missing
+        return node, " ".join(self.speech.settle(since))
 
     def value_of(self, node):
         """What a sighted user reads off the control, as Orca should speak it."""
