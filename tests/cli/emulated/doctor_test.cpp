@@ -60,6 +60,9 @@ std::string Expand(std::string line, const std::string& vendor, const std::strin
 }
 
 const std::string kUsbOk = "USB device 3a5c:0e41: ok";
+const std::string kAclAdvice =
+    "); fix: the access list (ACL) that gives the active session's user the node was not applied; unplug the mouse "
+    "and plug it back in, and check the session";
 
 TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
   // Modes apply to this process only without the capabilities that bypass them.
@@ -73,9 +76,7 @@ TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
       {.name = "node closed to this user",
        .mode = 0,
        .lines = {kUsbOk, "configuration collection: ok ({vendor})",
-                 "access to {vendor}: denied (Permission denied; c--------- ",
-                 "); fix: the access list (ACL) that gives the active session's user the node was not "
-                 "applied; unplug the mouse and plug it back in, and check the session",
+                 "access to {vendor}: denied (Permission denied; c--------- ", kAclAdvice,
                  "udev rule applied to {vendor}: ok", "device lock on {vendor}: ok (no holder listed in /proc/locks)",
                  "verdict: the mouse cannot be used now"},
        .exitCode = kExitNoMouse},
