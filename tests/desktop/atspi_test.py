@@ -194,12 +194,13 @@ class DemoOnTheBus(unittest.TestCase):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.demo = subprocess.Popen([DEMO], env=env)
         self.addCleanup(self.stop_demo)
-        self.app = wait_for(self.find_app, "the demo on the accessibility bus")
+        # Start-up on a machine busy with other builds can take far longer than any later step.
+        self.app = wait_for(self.find_app, "the demo on the accessibility bus", 60)
         self.window = wait_for(lambda: find(self.app, Atspi.Role.DIALOG), "the main window")
         # Beside the tool in the demo's one window, a named panel to a screen reader.
         self.panel = wait_for(lambda: find(self.app, Atspi.Role.PANEL, "QM4 virtual mouse"), "the demo panel")
         # The start-up read is shown: the status line says the mouse is there.
-        wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the start-up read")
+        wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the start-up read", 60)
 
     def stop_demo(self):
         self.demo.terminate()
