@@ -1,6 +1,8 @@
-// qm4-config-demo: the tool's window on a virtual mouse, with a panel that plays the mouse's part.
-// `--screenshots DIR` saves a PNG of each tab and of the panel into DIR and exits.
+// qm4-config-demo: the tool's window on a virtual mouse, with a panel that plays the mouse's part, side by side in one
+// window. `--screenshots DIR` saves a PNG of each tab and of the panel into DIR and exits.
 #include <QDir>
+#include <QHBoxLayout>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -15,6 +17,7 @@
 #include "device/backends/virtual_mouse.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
+#include "ui/controls/fixed_size_window.h"
 
 namespace {
 
@@ -61,13 +64,26 @@ int main(int argc, char** argv) {
   if (!channel) return 1;
   int result = 0;
   {
+    // One window holds the tool and the panel side by side: a desktop that places windows itself (every Wayland
+    // compositor) may open a second window over the first, hiding the tool's buttons. It is as fixed in size as the
+    // tool's window.
+    QMainWindow frame;
+    frame.setWindowTitle(QStringLiteral("Tarnwell QM4 Configuration Tool (demo)"));
+    auto* sideBySide = new QWidget(&frame);
+    auto* layout = new QHBoxLayout(sideBySide);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    frame.setCentralWidget(sideBySide);
     qm4::app::CUpdaterDlg window(&mouse.hotplug(), std::move(channel));
     qm4::app::DemoPanel panel(mouse);
     window.WaitForStartUp(1500);
-    window.show();
-    // The panel opens beside the window so both stay in view.
-    panel.move(window.frameGeometry().topRight() + QPoint(16, 0));
-    panel.show();
+    window.setParent(sideBySide, Qt::Widget);
+    panel.setParent(sideBySide, Qt::Widget);
+    layout->addWidget(&window, 0, Qt::AlignTop);
+    layout->addWidget(&panel);
+    frame.resize(frame.sizeHint());
+    qm4::ui::KeepFixedSize(&frame);
+    frame.show();
     QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     if (!screenshotDir.isEmpty()) {
       QTimer::singleShot(300, &app, [&] {

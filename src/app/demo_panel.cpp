@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -22,11 +24,11 @@ namespace qm4::app {
 
 namespace {
 
-// The panel is a window of its own, but Qt describes a plain top-level widget to assistive technology as a filler,
-// which screen readers do not offer as a window. Qt's accessibility cache owns the interfaces a factory makes.
+// The panel is one part of the demo's window, but Qt describes a plain widget to assistive technology as a filler,
+// which screen readers pass over: it is a named panel. Qt's accessibility cache owns the interfaces a factory makes.
 QAccessibleInterface* PanelAccessible(const QString& className, QObject* object) {
   if (className != QLatin1String("qm4::app::DemoPanel") || !object->isWidgetType()) return nullptr;
-  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Pane);
 }
 
 QString Line(const char* name, long long value) {
@@ -77,6 +79,7 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   static const bool accessibleAsWindow = (QAccessible::installFactory(PanelAccessible), true);
   (void)accessibleAsWindow;
   setWindowTitle(QStringLiteral("QM4 virtual mouse"));
+  setAccessibleName(windowTitle());
   auto* layout = new QVBoxLayout(this);
 
   auto* cable = new QGroupBox(QStringLiteral("Cable and buttons"), this);
@@ -95,7 +98,9 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   for (const PollingRate& rate : kPollingRates)
     pollingRate_->addItem(QString::fromLatin1(rate.label));
   pollingRate_->setCurrentIndex(*PollingIndexOf(8));
-  connect(pollingRate_, &QComboBox::activated, this, [this](int index) {
+  // Any change of the item is the user's (a click, a key or an accessible action); Refresh blocks the signal.
+  connect(pollingRate_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0 || index >= static_cast<int>(kPollingRates.size())) return;
     mouse_.SetPollingDivisor(kPollingRates[static_cast<std::size_t>(index)].divisor);
     Refresh();
   });
@@ -150,6 +155,9 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   blockView_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   blockView_->setLineWrapMode(QPlainTextEdit::NoWrap);
   blockView_->setMinimumSize(440, 300);
+  // Screen readers name a scroll bar only by what it is given.
+  blockView_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the block up and down"));
+  blockView_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the block sideways"));
   storedLayout->addWidget(blockView_);
   auto* refresh = new QPushButton(QStringLiteral("Refresh"), stored);
   connect(refresh, &QPushButton::clicked, this, &DemoPanel::Refresh);
@@ -171,7 +179,10 @@ void DemoPanel::Refresh() {
   plugButton_->setText(plugged ? QStringLiteral("Unplug") : QStringLiteral("Plug in"));
   MouseConfig config;
   DecodeConfigFrom(mouse_.StoredBlock(), config);
-  if (const std::optional<int> index = PollingIndexOf(config.pollingDivisor)) pollingRate_->setCurrentIndex(*index);
+  if (const std::optional<int> index = PollingIndexOf(config.pollingDivisor)) {
+    const QSignalBlocker blocker(pollingRate_);
+    pollingRate_->setCurrentIndex(*index);
+  }
   const QString text = DescribeConfig(config);
   if (blockView_->toPlainText() != text) blockView_->setPlainText(text);
 }

@@ -7,6 +7,7 @@
 
 #include "app/main_window.h"
 #include "ui/controls/dialog_units.h"
+#include "ui/controls/fixed_size_window.h"
 #include "ui/pages/advanced_sensor_page.h"
 #include "ui/pages/basic_page.h"
 #include "ui/pages/button_mapping_page.h"
@@ -20,7 +21,9 @@ void CUpdaterDlg::CreateControls() {
                  Qt::WindowCloseButtonHint);
   setFont(ui::DialogFont());
   const ui::DialogUnits du(font());
+  // A fixed size: the pages are laid out in dialog units. Maximizing is refused too, whatever a title bar offers.
   resize(du.MapSize(445, 437));
+  ui::KeepFixedSize(this);
 
   infoGroup_ = new QGroupBox(QStringLiteral("Info"), this);
   du.Place(infoGroup_, 13, 7, 419, 69);

@@ -28,7 +28,9 @@
 
 #include "cli/gnome_extension_check.h"
 #include "cli/qm4ctl.h"
+#include "device/backends/hidapi_backend.h"
 #include "device/device_ids.h"
+#include "device/hid_backend.h"
 #include "device/lock_holder.h"
 #include "session/files.h"
 
@@ -78,6 +80,7 @@ struct UsbDevice {
 struct HidrawNode {
   std::string devnode;
   bool uaccessTag = false;
+  bool configuration = false;  // the node carries the configuration collection
 };
 
 std::vector<UsbDevice> FindUsbDevices(udev* u) {
@@ -195,7 +198,8 @@ std::string Describe(const struct stat& st, int pathFd) {
   return text + "; " + AclText(pathFd);
 }
 
-// The first rule file of that name in udev's order, and what is wrong with it (empty when it is good).
+// The first rule file of that name in udev's order, and what is wrong with it as a phrase that follows the path ("is
+// masked ...", "does not tag ..."; empty when it is good).
 struct RuleFile {
   std::string path;
   std::string problem;
@@ -207,14 +211,14 @@ RuleFile FindRule(const std::vector<std::string>& folders) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) continue;
     if (fs::is_symlink(path, error) && fs::read_symlink(path, error) == "/dev/null") {
-      return {path.string(), "masked (a link to /dev/null)"};
+      return {path.string(), "is masked (a link to /dev/null)"};
     }
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string rule = text.str();
-    if (!in) return {path.string(), "unreadable"};
-    if (rule.empty()) return {path.string(), "empty, which masks the rule"};
+    if (!in) return {path.string(), "is unreadable"};
+    if (rule.empty()) return {path.string(), "is empty, which masks the rule"};
     const std::string vid = "\"" + Hex4(device::kVendorId, false) + "\"";
     const std::string pid = "\"" + Hex4(device::kProductId, false) + "\"";
     if (rule.find("uaccess") == std::string::npos || rule.find(vid) == std::string::npos ||
@@ -241,8 +245,11 @@ SeatSession AskLogind() {
   return session;
 }
 
-void CheckSession(const DoctorPlaces& places, std::ostream& out) {
-  const SeatSession session = places.session ? places.session() : AskLogind();
+bool SessionGetsAccess(const SeatSession& session) {
+  return session.found && !session.remote && !session.seat.empty() && session.active;
+}
+
+void CheckSession(const SeatSession& session, std::ostream& out) {
   const std::string why = "the udev rule lets only the user of the active local session at a seat open the mouse";
   if (!session.found) {
     Fix(out, "session", "this program runs in no login session (cron, a container, ssh without pam_systemd)",
@@ -257,6 +264,17 @@ void CheckSession(const DoctorPlaces& places, std::ostream& out) {
   } else {
     Ok(out, "session", "session " + session.id + ", local at " + session.seat + ", active");
   }
+}
+
+// What to do about a node this user may not open, from what the later checks find: the rule first, then udev's tag,
+// then the session; with all three in order, the ACL that logind gives the session's user was not applied.
+std::string DeniedAdvice(const RuleFile& rule, const HidrawNode& node, const SeatSession& session) {
+  if (rule.path.empty() || !rule.problem.empty())
+    return "install the udev rule (below), then unplug the mouse and plug it back in";
+  if (!node.uaccessTag) return "have udev apply the rule (below), or unplug the mouse and plug it back in";
+  if (!SessionGetsAccess(session)) return "use the mouse from the active local session (below)";
+  return "the access list (ACL) that gives the active session's user the node was not applied; unplug the mouse and "
+         "plug it back in, and check the session (loginctl session-status)";
 }
 
 }  // namespace
@@ -290,7 +308,7 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     Ok(out, usbCheck, where);
   }
 
-  const std::vector<HidrawNode> nodes = usb.empty() ? std::vector<HidrawNode>{} : FindHidrawNodes(u.get());
+  std::vector<HidrawNode> nodes = usb.empty() ? std::vector<HidrawNode>{} : FindHidrawNodes(u.get());
   if (usb.empty()) {
     NotChecked(out, "hidraw nodes", "no mouse");
   } else if (nodes.empty()) {
@@ -303,6 +321,32 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
       list += (list.empty() ? "" : ", ") + node.devnode;
     Ok(out, "hidraw nodes", list);
   }
+
+  // The tool talks to the configuration collection, found the way the tool finds it (hidapi's reading of each node's
+  // report descriptor); a node with only the boot mouse in it is no use to the tool.
+  if (!nodes.empty()) {
+    const std::unique_ptr<device::HidBackend> hid = device::MakeHidapiBackend();
+    for (const device::HidDeviceEntry& entry : hid->Enumerate(device::kVendorId, device::kProductId)) {
+      if (entry.usagePage != device::kConfigUsagePage || entry.usage != device::kConfigUsage) continue;
+      for (HidrawNode& node : nodes)
+        node.configuration = node.configuration || node.devnode == entry.path;
+    }
+    const auto carrier = std::find_if(nodes.begin(), nodes.end(), [](const HidrawNode& n) { return n.configuration; });
+    if (carrier == nodes.end()) {
+      usable = false;
+      Fix(out, "configuration collection", "no hidraw node of the mouse carries it (only the boot mouse is there)",
+          "unplug the mouse and plug it back in; if it stays missing, see the kernel log (journalctl -k) for the "
+          "mouse's second interface");
+    } else {
+      Ok(out, "configuration collection", carrier->devnode);
+    }
+  } else {
+    NotChecked(out, "configuration collection", "no hidraw nodes");
+  }
+
+  // What the access advice depends on: the rule, udev's tags and the session, reported further down.
+  const RuleFile rule = FindRule(places.ruleFolders);
+  const SeatSession session = places.session ? places.session() : AskLogind();
 
   // What the access check learns of each node; the lock check uses it.
   struct NodeState {
@@ -332,19 +376,18 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     } else {
       usable = false;
       Fix(out, check, std::string("denied (") + std::strerror(errno) + "; " + description + ")",
-          "install the udev rule (below), then unplug the mouse and plug it back in");
+          DeniedAdvice(rule, nodes[i], session));
     }
   }
   if (nodes.empty()) NotChecked(out, "access", "no hidraw nodes");
 
-  const RuleFile rule = FindRule(places.ruleFolders);
   const std::string install = "install the package's rule as /usr/lib/udev/rules.d/" + std::string(kUdevRuleName) +
                               ", then run sudo udevadm control --reload-rules && sudo udevadm trigger "
                               "--subsystem-match=hidraw, or replug the mouse";
   if (rule.path.empty()) {
     Fix(out, "udev rule", std::string(kUdevRuleName) + " is not installed", install);
   } else if (!rule.problem.empty()) {
-    Fix(out, "udev rule", rule.path + " is " + rule.problem,
+    Fix(out, "udev rule", rule.path + " " + rule.problem,
         "remove it, or " + std::string(rule.problem.starts_with("does not") ? "correct it" : "replace it") +
             "; the package's rule lives in /usr/lib/udev/rules.d");
   } else {
@@ -387,7 +430,7 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
   }
   if (nodes.empty()) NotChecked(out, "device lock", "no hidraw nodes");
 
-  CheckSession(places, out);
+  CheckSession(session, out);
   CheckGnomeExtension(out);
 
   if (usable) {

@@ -4,6 +4,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <clocale>
+#include <cwchar>
 #include <optional>
 #include <ostream>
 #include <utility>
@@ -43,16 +45,40 @@ std::string Printable(std::string_view view) {
   return text;
 }
 
+// The columns a terminal gives the text: wide (East Asian) characters take two, combining marks none, the rest one.
+// Read as UTF-8 whatever the user's locale; a byte that is no UTF-8 counts one, as a terminal shows one mark for it.
+std::size_t DisplayWidth(std::string_view text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) return text.size();
+  const locale_t previous = uselocale(utf8);
+  std::size_t width = 0;
+  std::mbstate_t state{};
+  while (!text.empty()) {
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, text.data(), text.size(), &state);
+    if (used == 0 || used > text.size()) {
+      state = {};
+      ++width;
+      text.remove_prefix(1);
+      continue;
+    }
+    width += static_cast<std::size_t>(std::max(wcwidth(wide), 0));
+    text.remove_prefix(used);
+  }
+  uselocale(previous);
+  return width;
+}
+
 void PrintColumns(std::ostream& out, const std::vector<std::pair<std::string, std::string>>& rows) {
   std::size_t width = 0;
   for (const auto& row : rows)
-    width = std::max(width, Printable(row.first).size());
+    width = std::max(width, DisplayWidth(Printable(row.first)));
   for (const auto& [left, right] : rows) {
     const std::string shown = Printable(left);
     if (right.empty()) {
       out << shown << '\n';
     } else {
-      out << shown << std::string(width - shown.size() + 2, ' ') << Printable(right) << '\n';
+      out << shown << std::string(width - DisplayWidth(shown) + 2, ' ') << Printable(right) << '\n';
     }
   }
 }

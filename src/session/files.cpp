@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
 namespace qm4::session {
@@ -215,6 +217,8 @@ std::optional<std::string> CheckNameText(std::string_view what, std::string_view
   if (text.front() == ' ' || text.back() == ' ') return subject + " may not begin or end with a space";
   // UTF-8 by hand: lead byte, continuation count, shortest form, no surrogates, nothing past U+10FFFF.
   std::size_t i = 0;
+  char32_t first = 0;
+  char32_t last = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     std::size_t extra = 0;
@@ -244,8 +248,18 @@ std::optional<std::string> CheckNameText(std::string_view what, std::string_view
       return subject + " is not valid UTF-8";
     }
     if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return subject + " may not hold control characters";
+    if (i == 0) first = point;
+    last = point;
     i += extra + 1;
   }
+  // Every space of Unicode (its White_Space characters past the controls), not only U+0020: a no-break space at an
+  // end looks the same and would make two names that cannot be told apart.
+  constexpr char32_t kSpaces[] = {0x0020, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006,
+                                  0x2007, 0x2008, 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+  const auto isSpace = [&](char32_t point) {
+    return std::find(std::begin(kSpaces), std::end(kSpaces), point) != std::end(kSpaces);
+  };
+  if (isSpace(first) || isSpace(last)) return subject + " may not begin or end with a space";
   return std::nullopt;
 }
 

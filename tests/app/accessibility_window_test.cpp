@@ -102,7 +102,8 @@ TEST_F(AccessibilityWindowTest, TheStatusLineIsNamedByItsText) {
 }
 
 // Every control of the window and of the demo panel that can take the focus, shown or not, has a name without padding
-// (a combo box through the label it is labelled by), and the panel is a window to assistive technology.
+// (a combo box through the label it is labelled by), and the panel, a part of the demo's window, is a named pane to
+// assistive technology.
 TEST_F(AccessibilityWindowTest, EveryFocusableControlHasAName) {
   Open();
   app::DemoPanel panel(mouse);
@@ -127,7 +128,9 @@ TEST_F(AccessibilityWindowTest, EveryFocusableControlHasAName) {
         pending.push_back(node->child(i));
     }
   }
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel)->role(), QAccessible::Window);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel)->role(), QAccessible::Pane);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(&panel)->text(QAccessible::Name),
+            QStringLiteral("QM4 virtual mouse"));
 }
 
 }  // namespace

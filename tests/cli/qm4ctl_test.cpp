@@ -722,6 +722,8 @@ TEST_F(Qm4ctlLibraryTest, NamesAreCheckedBeforeTheMouseOrAnyFileIsTouched) {
       {{"rule", "add", "", "Work"}, "name the application for this rule (`qm4ctl rule apps` lists them)"},
       {{"rule", "add", "firefox", "../Work"}, "'/'"},
       {{"rule", "default", ".Work"}, "may not begin with a dot"},
+      {{"profile", "save", "\xC2\xA0Work"}, "may not begin or end with a space"},
+      {{"profile", "rename", "Work", "Work\xE3\x80\x80"}, "may not begin or end with a space"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
@@ -734,6 +736,22 @@ TEST_F(Qm4ctlLibraryTest, NamesAreCheckedBeforeTheMouseOrAnyFileIsTouched) {
   for (const auto& entry : fs::recursive_directory_iterator(dir_))
     left.push_back(entry.path().filename().string());
   EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"qm4-config.lock"}) << left.front();
+}
+
+TEST_F(Qm4ctlLibraryTest, ProfileListAlignsByDisplayWidth) {
+  // Two bytes per letter with diacritics, three bytes and two columns per CJK character: the marks line up on screen.
+  for (const char* name : {"Plain",
+                           "\xC3\x9Cn\xC3\xAF"
+                           "code",
+                           "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"})
+    ASSERT_EQ(RunVirtual({"profile", "save", name}).code, 0) << name;
+  RunSteps({{{"profile", "list"},
+             0,
+             "Plain    the mouse holds it\n"
+             "\xC3\x9Cn\xC3\xAF"
+             "code  the mouse holds it\n"
+             "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E   the mouse holds it\n",
+             ""}});
 }
 
 TEST_F(Qm4ctlLibraryTest, ProfileListWorksWithoutTheMouse) {

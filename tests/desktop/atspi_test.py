@@ -194,12 +194,13 @@ class DemoOnTheBus(unittest.TestCase):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         self.demo = subprocess.Popen([DEMO], env=env)
         self.addCleanup(self.stop_demo)
-        self.app = wait_for(self.find_app, "the demo on the accessibility bus")
+        # Start-up on a machine busy with other builds can take far longer than any later step.
+        self.app = wait_for(self.find_app, "the demo on the accessibility bus", 60)
         self.window = wait_for(lambda: find(self.app, Atspi.Role.DIALOG), "the main window")
-        # A window of its own to a screen reader (Qt's bridge reports its window role as a frame).
-        self.panel = wait_for(lambda: find(self.app, Atspi.Role.FRAME, "QM4 virtual mouse"), "the demo panel")
+        # Beside the tool in the demo's one window, a named panel to a screen reader.
+        self.panel = wait_for(lambda: find(self.app, Atspi.Role.PANEL, "QM4 virtual mouse"), "the demo panel")
         # The start-up read is shown: the status line says the mouse is there.
-        wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the start-up read")
+        wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the start-up read", 60)
 
     def stop_demo(self):
         self.demo.terminate()
@@ -237,6 +238,13 @@ class ControlsTest(DemoOnTheBus):
             for node in walk(root):
                 if has(node, Atspi.StateType.FOCUSABLE):
                     self.assertTrue(spoken_name(node).strip(), f"{node.get_role_name()} without a name")
+
+
+    def test_scroll_bars_have_names(self):
+        bars = [node for node in walk(self.app) if node.get_role() == Atspi.Role.SCROLL_BAR]
+        self.assertTrue(bars, "no scroll bar on the bus")
+        for bar in bars:
+            self.assertTrue(bar.get_name().strip(), "a scroll bar without a name")
 
 
 class ButtonMappingMenuTest(DemoOnTheBus):
@@ -282,6 +290,36 @@ class ButtonMappingMenuTest(DemoOnTheBus):
         self.assertTrue({"LEFT CLICK", "RIGHT CLICK", "FORWARD", "BACK"} <= set(functions), functions)
         act(find(submenu, Atspi.Role.MENU_ITEM, "FORWARD"), "Press")
         wait_for(lambda: find(self.window, Atspi.Role.PUSH_BUTTON, "Right Button: FORWARD"), "the chosen function")
+
+
+class ToggleTest(DemoOnTheBus):
+    """A check box toggled through its accessible action reaches the tool as a click does."""
+
+    def sensitive(self, role, name):
+        node = find(self.window, role, name)
+        return node is not None and has(node, Atspi.StateType.SENSITIVE)
+
+    def test_toggle_actions_reach_the_tool_both_ways(self):
+        ack = BUTTONS[-1][1]
+        cases = [
+            # (tab, check box, what the tick turns on)
+            ("Basic", "Angle Snapping", (Atspi.Role.PUSH_BUTTON, "APPLY")),
+            ("Basic", "Disable LED on Lift-Off", (Atspi.Role.PUSH_BUTTON, "APPLY")),
+            ("Advanced Sensor", "Motion Sync", (Atspi.Role.PUSH_BUTTON, "APPLY")),
+            ("Buttons", ack, (Atspi.Role.SLIDER, "Left Button Multiclick Filter")),
+        ]
+        for title, name, unlocked in cases:
+            with self.subTest(check_box=name):
+                self.show_tab(title)
+                box = wait_for(lambda: find(self.window, Atspi.Role.CHECK_BOX, name), f"the check box {name}")
+                checked = has(box, Atspi.StateType.CHECKED)
+                self.assertFalse(self.sensitive(*unlocked), f"{unlocked[1]} is on before the tick")
+                act(box, "Toggle")
+                wait_for(lambda: has(box, Atspi.StateType.CHECKED) != checked, f"{name} to change")
+                wait_for(lambda: self.sensitive(*unlocked), f"{unlocked[1]} to turn on")
+                act(box, "Toggle")
+                wait_for(lambda: has(box, Atspi.StateType.CHECKED) == checked, f"{name} to change back")
+                wait_for(lambda: not self.sensitive(*unlocked), f"{unlocked[1]} to turn off again")
 
 
 class StatusEventTest(DemoOnTheBus):

@@ -77,6 +77,16 @@ TEST(ProfileName, AcceptsAndRefuses) {
       {"cut\xE6\x97", "UTF-8"},       // a character cut short
       {" lead", "space"},
       {"trail ", "space"},
+      {"\xC2\xA0lead", "space"},  // U+00A0, no-break space
+      {"trail\xC2\xA0", "space"},
+      {"\xE2\x80\xAFnarrow", "space"},       // U+202F, narrow no-break space
+      {"ideographic\xE3\x80\x80", "space"},  // U+3000
+      {"\xE2\x80\x83"
+       "em",
+       "space"},                       // U+2003, em space
+      {"\xE1\x9A\x80ogham", "space"},  // U+1680
+      {"mid\xC2\xA0space", ""},        // inside a name, any space is fine
+      {"\xE2\x80\x8Bzero width", ""},  // U+200B is no space in Unicode's sense
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

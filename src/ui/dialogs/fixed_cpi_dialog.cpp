@@ -96,7 +96,8 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
     edit->installEventFilter(this);
   connect(xSlider_, &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(xSlider_, position); });
   connect(ySlider_, &QSlider::valueChanged, this, [this](int position) { OnSliderMoved(ySlider_, position); });
-  connect(xySettings_, &QCheckBox::clicked, this, &CFixedCPI::OnXySettingsClicked);
+  // Ticked or unticked by the mouse, the keyboard or an accessible action alike.
+  connect(xySettings_, &QCheckBox::toggled, this, &CFixedCPI::OnXySettingsClicked);
   connect(ok, &QPushButton::clicked, this, &CFixedCPI::OnOk);
 }
 

@@ -142,10 +142,12 @@ CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
   angleSlider_->setRange(kAngleMin, kAngleMax);
   angleSlider_->setValue(0);
 
-  connect(motionSyncCheck_, &QCheckBox::clicked, this, &CSupportDlg::OnMotionSyncClicked);
-  connect(forceMaxFpsCheck_, &QCheckBox::clicked, this, &CSupportDlg::OnForceMaxFpsClicked);
-  connect(downshiftCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
-  connect(smoothingCombo_, &QComboBox::activated, this, &CSupportDlg::OnTuningComboChanged);
+  // A change made with the mouse, the keyboard or an accessible action (which toggles a box or steps a list without a
+  // click or an activation) is an edit; LoadFromConfig blocks these signals.
+  connect(motionSyncCheck_, &QCheckBox::toggled, this, &CSupportDlg::OnMotionSyncClicked);
+  connect(forceMaxFpsCheck_, &QCheckBox::toggled, this, &CSupportDlg::OnForceMaxFpsClicked);
+  connect(downshiftCombo_, &QComboBox::currentIndexChanged, this, &CSupportDlg::OnTuningComboChanged);
+  connect(smoothingCombo_, &QComboBox::currentIndexChanged, this, &CSupportDlg::OnTuningComboChanged);
   connect(angleSlider_, &QSlider::valueChanged, this, &CSupportDlg::OnSliderMoved);
   // A key, wheel, click or release that leaves the position where it was still counts as the user moving it.
   connect(angleSlider_, &QSlider::actionTriggered, this, [this] {
@@ -159,6 +161,10 @@ CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
 CSupportDlg::~CSupportDlg() = default;
 
 void CSupportDlg::LoadFromConfig() {
+  const QSignalBlocker motionSyncBlocker(motionSyncCheck_);
+  const QSignalBlocker forceMaxFpsBlocker(forceMaxFpsCheck_);
+  const QSignalBlocker smoothingBlocker(smoothingCombo_);
+  const QSignalBlocker downshiftBlocker(downshiftCombo_);
   motionSyncCheck_->setChecked(g_config.motionSync == 1);
   motionSyncFlag = motionSyncCheck_->isChecked() ? 1 : 0;
   jitterCheck_->setChecked((g_config.filterFlags & kMotionJitterFilterBit) != 0);

@@ -152,11 +152,15 @@ void CSensorDlg::CreateControls() {
     SetAccessibleText(row.swatch, QStringLiteral("%1 colour").arg(levelName));
   }
 
-  connect(pollingList_, &QComboBox::activated, this, &CSensorDlg::OnPollingChanged);
+  // A change made with the mouse, the keyboard or an accessible action (which toggles a box or steps a list without a
+  // click or an activation) is an edit; the page's own loads block these signals.
+  connect(pollingList_, &QComboBox::currentIndexChanged, this, &CSensorDlg::OnPollingChanged);
+  connect(lodList_, &QComboBox::currentIndexChanged, this, &CSensorDlg::OnLodChanged);
+  // Picking the LOD item already shown is an edit too: it holds the item's marker until "APPLY".
   connect(lodList_, &QComboBox::activated, this, &CSensorDlg::OnLodChanged);
-  connect(levelCountList_, &QComboBox::activated, this, &CSensorDlg::OnLevelCountChanged);
-  connect(angleSnapping_, &QCheckBox::clicked, this, &CSensorDlg::OnAngleSnappingClicked);
-  connect(ledOff_, &QCheckBox::clicked, this, &CSensorDlg::OnLedClicked);
+  connect(levelCountList_, &QComboBox::currentIndexChanged, this, &CSensorDlg::OnLevelCountChanged);
+  connect(angleSnapping_, &QCheckBox::toggled, this, &CSensorDlg::OnAngleSnappingClicked);
+  connect(ledOff_, &QCheckBox::toggled, this, &CSensorDlg::OnLedClicked);
   // "X/Y Settings" is the editor's; "Ripple Control" has no behaviour.
 }
 
@@ -173,6 +177,9 @@ void CSensorDlg::SetTabOrder() {
 }
 
 void CSensorDlg::SetInitialState() {
+  const QSignalBlocker levelCountBlocker(levelCountList_);
+  const QSignalBlocker pollingBlocker(pollingList_);
+  const QSignalBlocker lodBlocker(lodList_);
   for (const char* item : {"1", "2", "3", "4"})
     levelCountList_->addItem(QString::fromLatin1(item));
   rippleControl_->hide();
@@ -283,6 +290,11 @@ void CSensorDlg::SetPollingFromDevice(std::uint8_t divisor) {
 // ---- page operations ----
 
 void CSensorDlg::LoadFromConfig() {
+  const QSignalBlocker ledBlocker(ledOff_);
+  const QSignalBlocker lodBlocker(lodList_);
+  const QSignalBlocker angleBlocker(angleSnapping_);
+  const QSignalBlocker levelCountBlocker(levelCountList_);
+  const QSignalBlocker pollingBlocker(pollingList_);
   ledOff_->setChecked(g_config.liftOffLed != 1);
 
   lodList_->clear();

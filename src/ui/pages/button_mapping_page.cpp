@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <span>
 #include <vector>
@@ -88,7 +89,8 @@ CMouseSet::CMouseSet(QWidget* parent) : TabPage(parent) {
   leftHandedBox_ = new QCheckBox(QStringLiteral("Left-handed Mode"), this);
   leftHandedBox_->setObjectName(QString::number(kLeftHandedBox));
   units.Place(leftHandedBox_, 24, 18, 73, 10);
-  connect(leftHandedBox_, &QCheckBox::clicked, this, [this] { OnCommand(kLeftHandedBox); });
+  // Ticked or unticked by the mouse, the keyboard or an accessible action alike; LoadFromConfig blocks it.
+  connect(leftHandedBox_, &QCheckBox::toggled, this, [this] { OnCommand(kLeftHandedBox); });
 
   for (int row = 0; row < kAssignButtonCount; ++row) {
     auto* label = new QLabel(QString::fromLatin1(kRows[row].label), this);
@@ -139,7 +141,10 @@ void CMouseSet::LoadFromConfig() {
   const ButtonSlot& right = g_config.button[kRightSlot];
   // The right button doing a left click means the buttons are swapped; its parameters are not examined.
   const bool leftHanded = right.kind == kLeftClick.kind && right.code == kLeftClick.code;
-  leftHandedBox_->setChecked(leftHanded);
+  {
+    const QSignalBlocker blocker(leftHandedBox_);
+    leftHandedBox_->setChecked(leftHanded);
+  }
   leftHanded_ = leftHanded ? 1 : 0;
   ShowRowOneLabel(leftHanded);
   currentSlot_ = leftHanded ? kLeftSlot : kRightSlot;

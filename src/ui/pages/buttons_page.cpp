@@ -157,7 +157,7 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
       spdtCaption->setBuddy(row.spdt);
       spdtCaption->setAccessibleName(spdtName);
       SetAccessibleText(row.spdt, spdtName, QStringLiteral("Switch mode of the button"));
-      connect(row.spdt, &QComboBox::activated, this, [this, i] { OnSpdtChanged(i); });
+      connect(row.spdt, &QComboBox::currentIndexChanged, this, [this, i] { OnSpdtChanged(i); });
     }
 
     connect(row.slider, &QSlider::valueChanged, this, [this, i] { OnSliderMoved(i); });
@@ -184,8 +184,10 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
   ChainTabOrder(order);
 
   slamclick_->setChecked(true);
-  connect(slamclick_, &QCheckBox::clicked, this, &CDlgDeb::OnSlamclickClicked);
-  connect(ack_, &QCheckBox::clicked, this, &CDlgDeb::OnAckClicked);
+  // A change made with the mouse, the keyboard or an accessible action (which toggles a box or steps a list without a
+  // click or an activation) is an edit; LoadFromConfig blocks these signals.
+  connect(slamclick_, &QCheckBox::toggled, this, &CDlgDeb::OnSlamclickClicked);
+  connect(ack_, &QCheckBox::toggled, this, &CDlgDeb::OnAckClicked);
 
   // Locked until the acknowledgement is ticked.
   EnableMulticlickControls(false);
@@ -211,6 +213,8 @@ void CDlgDeb::EnableMulticlickControls(bool enable) {
 
 void CDlgDeb::LoadFromConfig() {
   updatingControls = 1;
+  const QSignalBlocker slamclickBlocker(slamclick_);
+  const QSignalBlocker ackBlocker(ack_);
   slamclick_->setChecked((g_config.filterFlags & kSlamclickFilterBit) != 0);
   acknowledgementFlag = g_config.multiclickAck == 1 ? 1 : 0;
   ack_->setChecked(acknowledgementFlag == 1);
@@ -222,6 +226,7 @@ void CDlgDeb::LoadFromConfig() {
     std::uint8_t shown = std::min<std::uint8_t>(filter, kMaxFilterValue);
     if (row.spdt != nullptr) {
       const int mode = filter == kVeloSpeedByte ? kSpdtVeloSpeed : filter == kVeloSafeByte ? kSpdtVeloSafe : kSpdtOff;
+      const QSignalBlocker spdtBlocker(row.spdt);
       row.spdt->setCurrentIndex(mode);
       if (mode != kSpdtOff) shown = kDefaultFilterValue;
     }

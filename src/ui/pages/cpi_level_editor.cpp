@@ -99,7 +99,8 @@ CpiLevelEditor::CpiLevelEditor(QWidget* page, QCheckBox* xySettings) : page_(pag
     }
   }
   SetAccessibleText(xySettings_, xySettings_->text(), QStringLiteral("Unticked, X and Y of a level change together"));
-  connect(xySettings_, &QCheckBox::clicked, this, &CpiLevelEditor::OnXySettingsClicked);
+  // Ticked or unticked by the mouse, the keyboard or an accessible action alike; PushPageValues blocks it.
+  connect(xySettings_, &QCheckBox::toggled, this, &CpiLevelEditor::OnXySettingsClicked);
 }
 
 CpiLevelEditor::~CpiLevelEditor() {
@@ -216,7 +217,10 @@ void CpiLevelEditor::PushPageValues() {
       if (box->text() != text) box->setText(text);
     }
   }
-  xySettings_->setChecked(xyMode_ == 1);
+  {
+    const QSignalBlocker blocker(xySettings_);
+    xySettings_->setChecked(xyMode_ == 1);
+  }
   --exchanging_;
 }
 

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct Situation {
   bool locked = false;
   SeatSession session{true, "3", "seat0", false, true};
   bool plugged = true;
+  bool bootMouseOnly = false;  // the mouse shows only its boot mouse interface
   // Lines that must appear, in this order; {vendor} is the vendor node, {rules} the folder of the rule, {me} this
   // process as a lock holder.
   std::vector<std::string> lines;
@@ -58,6 +60,9 @@ std::string Expand(std::string line, const std::string& vendor, const std::strin
 }
 
 const std::string kUsbOk = "USB device 3a5c:0e41: ok";
+const std::string kAclAdvice =
+    "); fix: the access list (ACL) that gives the active session's user the node was not applied; unplug the mouse "
+    "and plug it back in, and check the session";
 
 TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
   // Modes apply to this process only without the capabilities that bypass them.
@@ -70,8 +75,42 @@ TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
                  "verdict: the mouse can be used"}},
       {.name = "node closed to this user",
        .mode = 0,
-       .lines = {kUsbOk, "access to {vendor}: denied (Permission denied; c--------- ",
+       .lines = {kUsbOk, "configuration collection: ok ({vendor})",
+                 "access to {vendor}: denied (Permission denied; c--------- ", kAclAdvice,
                  "udev rule applied to {vendor}: ok", "device lock on {vendor}: ok (no holder listed in /proc/locks)",
+                 "verdict: the mouse cannot be used now"},
+       .exitCode = kExitNoMouse},
+      {.name = "node closed, rule missing",
+       .mode = 0,
+       .rule = Rule::missing,
+       .tagged = false,
+       .lines = {"access to {vendor}: denied (", "fix: install the udev rule (below), then unplug the mouse"},
+       .exitCode = kExitNoMouse},
+      {.name = "node closed, rule for another mouse",
+       .mode = 0,
+       .rule = Rule::foreign,
+       .lines = {"access to {vendor}: denied (", "fix: install the udev rule (below)"},
+       .exitCode = kExitNoMouse},
+      {.name = "node closed, rule not applied",
+       .mode = 0,
+       .tagged = false,
+       .lines = {"access to {vendor}: denied (", "fix: have udev apply the rule (below)"},
+       .exitCode = kExitNoMouse},
+      {.name = "node closed, session inactive",
+       .mode = 0,
+       .session = {true, "3", "seat0", false, false},
+       .lines = {"access to {vendor}: denied (", "fix: use the mouse from the active local session (below)"},
+       .exitCode = kExitNoMouse},
+      {.name = "node closed, session remote",
+       .mode = 0,
+       .session = {true, "7", "", true, true},
+       .lines = {"access to {vendor}: denied (", "fix: use the mouse from the active local session (below)"},
+       .exitCode = kExitNoMouse},
+      {.name = "boot mouse interface only",
+       .bootMouseOnly = true,
+       .lines = {kUsbOk, "hidraw nodes: ok",
+                 "configuration collection: no hidraw node of the mouse carries it (only the boot mouse is there); "
+                 "fix: unplug the mouse and plug it back in",
                  "verdict: the mouse cannot be used now"},
        .exitCode = kExitNoMouse},
       {.name = "owner only",
@@ -91,7 +130,8 @@ TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
        .lines = {"udev rule: {rules}/60-qm4-config.rules is masked (a link to /dev/null); fix: "}},
       {.name = "rule for another mouse",
        .rule = Rule::foreign,
-       .lines = {"udev rule: {rules}/60-qm4-config.rules is does not tag this mouse (3a5c:0e41) uaccess; fix: "}},
+       .lines = {"udev rule: {rules}/60-qm4-config.rules does not tag this mouse (3a5c:0e41) uaccess; fix: remove it, "
+                 "or correct it"}},
       {.name = "lock held",
        .locked = true,
        .lines = {"access to {vendor}: ok", "device lock on {vendor}: held by {me}; fix: close that program",
@@ -107,8 +147,9 @@ TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
       {.name = "unplugged",
        .plugged = false,
        .lines = {"USB device 3a5c:0e41: not on the USB bus; fix: plug the mouse in",
-                 "hidraw nodes: not checked (no mouse)", "access: not checked", "udev rule: ok",
-                 "device lock: not checked", "verdict: the mouse cannot be used now"},
+                 "hidraw nodes: not checked (no mouse)", "configuration collection: not checked (no hidraw nodes)",
+                 "access: not checked", "udev rule: ok", "device lock: not checked",
+                 "verdict: the mouse cannot be used now"},
        .exitCode = kExitNoMouse},
   };
 
@@ -133,9 +174,15 @@ TEST(DoctorTest, EachSituationPrintsItsLinesAndExitCode) {
     }
     if (s.rule == Rule::foreign) std::ofstream(lib / kUdevRuleName) << "TAG+=\"uaccess\" # 046d c077\n";
 
-    if (s.plugged != mouse.Plugged()) s.plugged ? mouse.Plug() : mouse.Unplug();
+    const bool fullMouse = s.plugged && !s.bootMouseOnly;
+    if (fullMouse != mouse.Plugged()) fullMouse ? mouse.Plug() : mouse.Unplug();
+    std::optional<EmulatedMouse> bootMouse;
+    if (s.bootMouseOnly) {
+      bootMouse.emplace(bus, EmulatedMouse::Identity{.vendorCollections = false});
+      bootMouse->SetNodeTags(":seat:uaccess:");
+    }
     const std::string vendor = mouse.VendorNode();
-    if (s.plugged) {
+    if (fullMouse) {
       ASSERT_TRUE(mouse.SetVendorNodeMode(s.mode));
       mouse.SetNodeTags(s.tagged ? ":seat:uaccess:" : "");
     }
