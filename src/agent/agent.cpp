@@ -159,6 +159,8 @@ std::string Agent::Describe(ApplyOutcome outcome) const {
       return "the mouse refused the new settings";
     case ApplyOutcome::mismatch:
       return "the mouse holds other settings than were written";
+    case ApplyOutcome::unconfirmed:
+      return "the mouse did not confirm the new settings: it may hold them or the old ones";
     case ApplyOutcome::unchanged:
     case ApplyOutcome::written:
       break;
@@ -179,6 +181,19 @@ void Agent::AttachMouse(bool arrival) {
     const std::lock_guard lock(mutex_);
     status_.mousePresent = attached_ || result.outcome == ApplyOutcome::unreadable;
     status_.activeProfile = holds;
+  }
+  Publish();
+}
+
+void Agent::OnMouseChanged() {
+  // Another program wrote the mouse: what the agent believes it holds, and the profile that names it, follow.
+  const std::optional<MouseConfig> held = parts_.mouse->TakeChange();
+  if (!held || !attached_) return;
+  held_ = *held;
+  const std::vector<std::string> names = session::ProfileLibrary(options_.libraryDir).HeldBy(held_);
+  {
+    const std::lock_guard lock(mutex_);
+    status_.activeProfile = names.empty() ? std::string() : names.front();
   }
   Publish();
 }
@@ -334,7 +349,7 @@ int Agent::Run() {
   // What has the focus now (X11 knows it at once; sway tells it in its first reply).
   if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
 
-  enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kArrival, kSlots };
+  enum Slot { kStop, kFocus, kBus, kHotplug, kEvents, kTimer, kArrival, kChange, kSlots };
   bool ready = false;
   for (;;) {
     std::array<pollfd, kSlots> fds{};
@@ -358,6 +373,7 @@ int Agent::Run() {
     fds[kEvents] = {events_.fd(), POLLIN, 0};
     fds[kTimer] = {timerFd_, POLLIN, 0};
     fds[kArrival] = {arrivalFd_, POLLIN, 0};
+    fds[kChange] = {parts_.mouse->ChangeFd(), POLLIN, 0};
     if (!ready) {
       ready = true;
       if (readyHook_) readyHook_();
@@ -381,6 +397,7 @@ int Agent::Run() {
       std::uint64_t expirations = 0;
       if (::read(arrivalFd_, &expirations, sizeof expirations) > 0) OnArrivalGathered();
     }
+    if (fds[kChange].revents != 0) OnMouseChanged();
     if (fds[kEvents].revents != 0) {
       events_.Acknowledge();
       while (std::function<void()> call = events_.TakeOne())

@@ -86,6 +86,7 @@ class Agent {
 
  private:
   void LoadRules();
+  void OnMouseChanged();
   void AttachMouse(bool arrival);
   void OnFocus(FocusedApp app);
   void OnSettled();

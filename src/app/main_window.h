@@ -82,10 +82,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   void HandleDeviceNotice(const device::DeviceNotice& notice);
 
   // ui::PageHost
-  bool BeginDeviceWrite() override { return session_.BeginWrite(); }
   bool DeviceBusy() const override { return applyBusy(); }
-  void WriteConfigWithAttempts(std::function<void(bool written)> done) override { session_.Write(std::move(done)); }
-  void EndDeviceWrite(bool) override { session_.EndWrite(); }
+  bool SwitchActiveLevel() override { return session_.SwitchLevel(); }
 
   // True while any device operation runs: no second one starts meanwhile.
   bool applyBusy() const { return session_.Busy(); }
@@ -136,6 +134,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
 
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
+  std::unique_ptr<device::ChangeWatch> changeWatch_;
+  QSocketNotifier* changeNotifier_ = nullptr;
   FirstShow firstShow_{*this};
   bool controlsEnabled_ = true;
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "device/transport.h"
@@ -30,6 +31,8 @@ Stamp StampOf(const struct stat& info) {
 
 MemoryChangeStamp g_processStamp;
 ChangeStamp* g_override = nullptr;
+std::mutex g_ownMutex;
+std::optional<Stamp> g_ownStamp;
 
 }  // namespace
 
@@ -67,18 +70,27 @@ std::optional<Stamp> ReadMouseStamp() {
 void BumpMouseStamp() {
   if (g_override != nullptr) {
     g_override->Bump();
-    return;
-  }
-  const std::string path = ConfigInterfaceLockPath();
-  if (path.empty()) {
+  } else if (const std::string path = ConfigInterfaceLockPath(); path.empty()) {
     g_processStamp.Bump();
   } else {
     FileChangeStamp(path).Bump();
   }
+  const std::optional<Stamp> now = ReadMouseStamp();
+  std::lock_guard lock(g_ownMutex);
+  g_ownStamp = now;
+}
+
+std::optional<Stamp> LastOwnStamp() {
+  std::lock_guard lock(g_ownMutex);
+  return g_ownStamp;
 }
 
 void SetChangeStamp(ChangeStamp* stamp) {
   if (stamp == nullptr) g_processStamp = MemoryChangeStamp{};
+  {
+    std::lock_guard lock(g_ownMutex);
+    g_ownStamp.reset();
+  }
   g_override = stamp;
 }
 

@@ -58,6 +58,9 @@ class FileChangeStamp final : public ChangeStamp {
 // MemoryChangeStamp when it names none. Call on the thread that owns the configuration interface, with the lock held.
 std::optional<Stamp> ReadMouseStamp();
 void BumpMouseStamp();
+// The stamp as this process's last BumpMouseStamp left it: a change notice that finds it so reports this process's own
+// write, and no other program has bumped since.
+std::optional<Stamp> LastOwnStamp();
 // Replaces the stamp the two functions above use (tests); null restores the default and a fresh memory stamp.
 void SetChangeStamp(ChangeStamp* stamp);
 

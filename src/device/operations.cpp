@@ -108,7 +108,7 @@ MouseReading ReadBlockIfStampMoved(std::optional<Stamp> seen) {
   reading.opened = g_deviceFound != 0;
   if (!reading.opened) return reading;
   NoteStamp(reading);
-  if (seen && reading.stamp && *seen == *reading.stamp) {
+  if (reading.stamp && ((seen && *seen == *reading.stamp) || reading.stamp == LastOwnStamp())) {
     reading.unchanged = true;
     return reading;
   }

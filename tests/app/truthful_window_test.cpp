@@ -16,7 +16,7 @@
 
 #include "app/app_fixture.h"
 #include "device/commands.h"
-#include "device/write_counter.h"
+#include "device/change_stamp.h"
 #include "session/session_texts.h"
 #include "support/modal_helpers.h"
 
@@ -372,7 +372,7 @@ TEST_F(TruthfulWindowTest, ApplyNeverRevertsAnotherProgramsChange) {
   ConfigBlock block = mouse.StoredBlock();
   EncodeConfig(other, block);
   mouse.SetStoredBlock(block);
-  device::GetWriteCounter().Bump();  // as qm4ctl does after its write
+  device::BumpMouseStamp();  // as qm4ctl does after its write
 
   EditPollingRate();
   const std::uint8_t polling = g_config.pollingDivisor;
