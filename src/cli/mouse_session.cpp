@@ -169,7 +169,9 @@ CommandError MouseSession::WriteResultError(session::WriteResult result, const M
       return CommandError(3, "the mouse refused the new settings (" +
                                  std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
     case WriteResult::unconfirmed:
-      return CommandError(3, OneLine(session::StatusText(session::Status::writeUnconfirmed)));
+      return CommandError(3, "the mouse did not confirm the new settings (" +
+                                 std::to_string(device::kWriteAttemptDelaysMs.size()) +
+                                 " attempts): it may hold them or the old ones; qm4ctl show reads what it holds");
     case WriteResult::notReadBack:
       return CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
     case WriteResult::notHeld:
