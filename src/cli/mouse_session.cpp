@@ -183,7 +183,8 @@ CommandError MouseSession::WriteResultError(session::WriteResult result, const M
   const auto want = ProfileSettings(wanted);
   const auto got = ProfileSettings(held);
   for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
-    if (want[i] != got[i]) differences += "\n  " + want[i].first + ": wrote " + want[i].second + ", holds " + got[i].second;
+    if (want[i] != got[i])
+      differences += "\n  " + want[i].first + ": wrote " + want[i].second + ", holds " + got[i].second;
   }
   return CommandError(3, "the mouse holds other settings than were written:" + differences);
 }

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "config/mouse_config.h"
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/hid_backend.h"
 #include "device/process_lock.h"
 #include "device/sleeper.h"
-#include "device/change_stamp.h"
 #include "session/session_controller.h"
 
 namespace qm4::device {

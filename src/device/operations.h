@@ -92,8 +92,8 @@ struct WriteOutcome {
 
 // Opens the mouse when none is open and, unless another program wrote since `guard`, writes config with the three
 // attempts. The change stamp tells without a transfer whether another program wrote; only when it moved (or cannot
-// be known) is the block read first, and compared with SameOutsideOwnChanges. With verify, an accepted block is read back (whether the mouse holds
-// config is then the caller's judgement, with BlockHolds).
+// be known) is the block read first, and compared with SameOutsideOwnChanges. With verify, an accepted block is read
+// back (whether the mouse holds config is then the caller's judgement, with BlockHolds).
 WriteOutcome WriteMouse(const MouseConfig& config, const WriteGuard& guard, bool verify = false);
 
 // True when the block holds config in every byte the tool writes.

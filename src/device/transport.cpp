@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/device_ids.h"
-#include "device/change_stamp.h"
 
 namespace qm4::device {
 

@@ -356,7 +356,8 @@ void SessionController::Write(std::function<void(WriteResult result)> done, bool
         } else if (outcome.overtaken) {
           result = WriteResult::overtaken;
         } else if (outcome.accepted) {
-          if (verify) result = !outcome.blockRead ? WriteResult::notReadBack : holds ? WriteResult::held : WriteResult::notHeld;
+          if (verify)
+            result = !outcome.blockRead ? WriteResult::notReadBack : holds ? WriteResult::held : WriteResult::notHeld;
         } else if (outcome.delivered) {
           result = WriteResult::unconfirmed;
         } else {
@@ -425,35 +426,35 @@ void SessionController::CheckChange() {
   changeCheckInFlight_ = true;
   const std::optional<device::Stamp> seen = known_ ? seenStamp_ : std::nullopt;
   const int generation = generation_;
-  Post<device::MouseReading>(
-      [seen] { return device::ReadBlockIfStampMoved(seen); },
-      [this, generation](const device::MouseReading& reading) {
-        changeCheckInFlight_ = false;
-        if (generation == generation_ && reading.blockRead) {
-          MouseConfig held;
-          MouseConfig before;
-          DecodeConfigFrom(reading.block, held);
-          DecodeConfigFrom(lastKnown_, before);
-          const bool changed = !known_ || held != before;
-          if (Busy()) {
-            // A write runs: its guard reads the stamp and the block itself, under the lock, before it writes.
-          } else if (changed) {
-            Adopt(reading.block, reading.stamp, g_appliedConfig, true);
-            if (state_ == MouseState::uncertain) state_ = MouseState::present;
-            writeUnconfirmed_ = false;
-            view_.LoadSettings();
-            view_.SetApplyEnabled(editable_ && ConfigsDiffer());
-            changedElsewhere_ = true;
-            showChangedElsewhere_ = true;
-            ShowIdleStatus();
-          } else {
-            seenStamp_ = reading.stamp;
-          }
-        } else if (generation == generation_ && reading.gone) {
-          Remove();
-        }
-        if (std::exchange(changeNoticeAgain_, false)) CheckChange();
-      });
+  Post<device::MouseReading>([seen] { return device::ReadBlockIfStampMoved(seen); },
+                             [this, generation](const device::MouseReading& reading) {
+                               changeCheckInFlight_ = false;
+                               if (generation == generation_ && reading.blockRead) {
+                                 MouseConfig held;
+                                 MouseConfig before;
+                                 DecodeConfigFrom(reading.block, held);
+                                 DecodeConfigFrom(lastKnown_, before);
+                                 const bool changed = !known_ || held != before;
+                                 if (Busy()) {
+                                   // A write runs: its guard reads the stamp and the block itself, under the lock,
+                                   // before it writes.
+                                 } else if (changed) {
+                                   Adopt(reading.block, reading.stamp, g_appliedConfig, true);
+                                   if (state_ == MouseState::uncertain) state_ = MouseState::present;
+                                   writeUnconfirmed_ = false;
+                                   view_.LoadSettings();
+                                   view_.SetApplyEnabled(editable_ && ConfigsDiffer());
+                                   changedElsewhere_ = true;
+                                   showChangedElsewhere_ = true;
+                                   ShowIdleStatus();
+                                 } else {
+                                   seenStamp_ = reading.stamp;
+                                 }
+                               } else if (generation == generation_ && reading.gone) {
+                                 Remove();
+                               }
+                               if (std::exchange(changeNoticeAgain_, false)) CheckChange();
+                             });
 }
 
 void SessionController::EndWrite() {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/event_listener.h"
 #include "device/operations.h"
-#include "device/change_stamp.h"
 #include "session/session_fixture.h"
 
 namespace qm4::testing {

@@ -168,8 +168,7 @@ class SessionTest : public ::testing::Test {
     }
     if (view.editable) {
       EXPECT_TRUE(view.status == session::Status::connected || view.status == session::Status::uncertain ||
-                  view.status == session::Status::writeUnconfirmed ||
-                  view.status == session::Status::changedElsewhere);
+                  view.status == session::Status::writeUnconfirmed || view.status == session::Status::changedElsewhere);
     } else {
       EXPECT_NE(view.status, session::Status::connected);
     }
