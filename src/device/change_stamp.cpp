@@ -114,6 +114,7 @@ class InotifyChangeWatch final : public ChangeWatch {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    WatchFile();
     if (folder == folder_ && watch_ >= 0) return;
     if (watch_ >= 0) inotify_rm_watch(fd_, watch_);
     watch_ = -1;
@@ -140,15 +141,31 @@ class InotifyChangeWatch final : public ChangeWatch {
         if (event.wd == watch_ && !name_.empty() && length > 0 && strnlen(name, length) == name_.size() &&
             name_.compare(0, name_.size(), name, name_.size()) == 0)
           changed = true;
+        if (event.wd == fileWatch_ && (event.mask & (IN_ATTRIB | IN_CLOSE_WRITE)) != 0) changed = true;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
       }
     }
+    // A file saved by a rename is another inode: the watch moves to it.
+    if (changed) WatchFile();
     return changed;
   }
 
  private:
+  // The file itself is watched too, through symbolic links: a node that is a link to the device (as in an emulated
+  // /dev) changes where the link points, which its folder does not see.
+  // Adding the watch again keeps it for the same inode; the watch on a replaced one ends with that inode.
+  void WatchFile() {
+    if (path_.empty()) {
+      if (fileWatch_ >= 0) inotify_rm_watch(fd_, fileWatch_);
+      fileWatch_ = -1;
+      return;
+    }
+    fileWatch_ = inotify_add_watch(fd_, path_.c_str(), IN_ATTRIB | IN_CLOSE_WRITE);
+  }
+
   int fd_ = -1;
   int watch_ = -1;
+  int fileWatch_ = -1;
   std::string path_;
   std::string folder_;
   std::string name_;
