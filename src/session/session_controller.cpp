@@ -379,6 +379,8 @@ void SessionController::Write(std::function<void(WriteResult result)> done, bool
         }
         done(result);
         if (result == WriteResult::held) view_.WriteHeld(block);
+        // As after an uncertain reset, "APPLY" stays on so the user can write what the pages show.
+        if (result == WriteResult::unconfirmed) view_.SetApplyEnabled(editable_);
         if (outcome.overtaken || (verify && outcome.accepted && !holds && outcome.blockRead)) {
           // What the mouse holds now, with the user's edits still pending on top of it.
           Adopt(outcome.block, outcome.stamp, g_appliedConfig, true);

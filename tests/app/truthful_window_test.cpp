@@ -48,12 +48,13 @@ class TruthfulWindowTest : public AppTest {
       EXPECT_EQ(g_appliedConfig, held);
     }
     const QString status = window->StatusText();
+    const QString unconfirmed = QString::fromStdString(session::StatusText(session::Status::writeUnconfirmed));
     if (ControlsOn()) {
-      EXPECT_TRUE(status == kConnected || status == kUncertain) << status.toStdString();
+      EXPECT_TRUE(status == kConnected || status == kUncertain || status == unconfirmed) << status.toStdString();
     } else {
       EXPECT_NE(status, kConnected);
     }
-    if (status == kUncertain) {
+    if (status == kUncertain || status == unconfirmed) {
       EXPECT_TRUE(ApplyOn());
     }
   }
@@ -418,9 +419,8 @@ TEST_F(TruthfulWindowTest, AnotherProgramsWriteIsShownWithoutAsking) {
   mouse.SetLockPath(file);
   mouse.SetOnLocked([&] { mouse.SetStoredBlock(load()); });
   Open();
-  g_config.angleSnapping = g_config.angleSnapping == 0 ? 1 : 0;
-  UpdateApplyState();
-  const std::uint8_t edited = g_config.angleSnapping;
+  EditPollingRate();
+  const std::uint8_t edited = g_config.pollingDivisor;
 
   const pid_t writer = fork();
   if (writer == 0) {
@@ -434,15 +434,22 @@ TEST_F(TruthfulWindowTest, AnotherProgramsWriteIsShownWithoutAsking) {
   EXPECT_TRUE(WaitUntil([&] { return window->StatusText() == changed; }, 5000)) << window->StatusText().toStdString();
   Settle();
   EXPECT_EQ(g_appliedConfig, Decoded(load()));
-  EXPECT_EQ(g_config.angleSnapping, edited);
+  EXPECT_EQ(g_config.pollingDivisor, edited);
   EXPECT_TRUE(ApplyOn());
 
-  // "APPLY" writes the edit on top of the other program's change, and its own stamp is no news.
+  // "APPLY" writes the edit on top of the other program's change (the frame sent carries both; this window keeps no
+  // file of its own to save it in).
+  mouse.ClearFrames();
   Find<QPushButton>("1043")->click();
   Settle();
-  EXPECT_EQ(Decoded(mouse.StoredBlock()).liftOffDistance, Decoded(load()).liftOffDistance);
-  EXPECT_EQ(Decoded(mouse.StoredBlock()).angleSnapping, edited);
-  EXPECT_EQ(window->StatusText(), kConnected);
+  ConfigBlock sent{};
+  for (const auto& frame : mouse.Frames()) {
+    if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 16 &&
+        frame.bytes[1] == device::kCmdWriteBlock)
+      std::copy_n(frame.bytes.begin() + 16, sent.size(), sent.begin());
+  }
+  EXPECT_EQ(Decoded(sent).liftOffDistance, Decoded(load()).liftOffDistance);
+  EXPECT_EQ(Decoded(sent).pollingDivisor, edited);
   mouse.SetOnLocked({});
 }
 
