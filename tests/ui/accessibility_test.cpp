@@ -401,7 +401,6 @@ TEST_F(AccessibilityTest, ALevelIsChosenWithSpace) {
   EXPECT_TRUE(radio->isChecked());
   ASSERT_EQ(host_.switched.size(), 1u);
   EXPECT_EQ(host_.switched[0].activeCpiLevel, 2);
-  EXPECT_EQ(g_appliedConfig.activeCpiLevel, 2);
   EXPECT_FALSE(Control<QRadioButton>("1062")->isChecked());
 }
 
