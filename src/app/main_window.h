@@ -70,8 +70,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
 
   // "V%.2f" of the version's hex digit string read back as a decimal number: 0x0105 -> V1.05, 0x01A0 -> V0.01.
   static QString FormatFirmwareVersion(std::uint16_t version);
-  // True when a device path names the mouse: its vendor and product ID, each as four upper-case hex digits, occur
-  // after the path's first character.
+  // True when a device path names the mouse: its HID id's ":VVVV:PPPP." part, in upper-case hex (PathNamesMouse).
   static bool PathMatchesMouse(std::string_view path);
 
   // Enables or disables every control of the window and the pages, in the window's fixed order.
