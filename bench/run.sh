@@ -15,7 +15,7 @@ if [ -z "${QM4_BENCH_INNER:-}" ]; then
   qm4_install_deps
   cmake --preset release -DQM4_BUILD_BENCH=ON >/dev/null
   cmake --build --preset release --target qm4_bench_bare qm4_bench_tool qm4_bench_stalls qm4_bench_agent \
-    qm4_bench_agent_waits qm4-agent
+    qm4_bench_agent_waits qm4-agent qm4_bench_change qm4ctl
   # As on a desktop: an X display and a session bus. Without a bus, Qt spends milliseconds of every start looking for
   # one.
   wrap=(env QM4_BENCH_INNER=1)
@@ -92,6 +92,8 @@ agent_waits=$("$bin/qm4_bench_agent_waits" build/release/src/agent/qm4-agent 20)
 
 echo "Stalls of the event loop during device operations, with the protocol's real waits ..."
 stalls=$("$bin/qm4_bench_stalls")
+echo "Another program's write until the window shows it ..."
+change=$("$bin/qm4_bench_change" build/release/src/cli/qm4ctl 20)
 
 awk -v runs="$runs" -v bms="$bare_ms" -v tms="$tool_ms" -v waits="$waits_ms" \
   -v bkb="$bare_kb" -v tkb="$tool_kb" -v idle="$idle_ms" -v switches="$idle_switches" 'BEGIN {
@@ -116,3 +118,4 @@ awk '$1 == "stall_ms" { printf "%-52s %10s %10.1f %8s %8s\n", "worst event-loop 
 awk '
   $1 ~ /_ms$/ && NF == 3 { printf "%-52s %10s %10s %8s\n", "agent " $1 " (med/max)", $2, $3, $1 == "rule_edit_ms" ? "<= 250" : "<= 20" }
   $1 ~ /_ms$/ && NF == 2 { printf "%-52s %10s %10s %8s\n", "agent " $1, "", $2, $1 ~ /^sigterm/ ? "<= 100" : "<= 20" }' <<<"$agent_waits"
+awk '$1 == "change_to_shown_ms" { printf "%-52s %10.1f %10.1f %8s %8s\n", "another program'"'"'s write to shown, ms (med/max of 20)", $2, $3, "", "<= 250" }' <<<"$change"

@@ -188,6 +188,8 @@ std::string Agent::Describe(ApplyOutcome outcome) const {
       return "the mouse refused the new settings";
     case ApplyOutcome::mismatch:
       return "the mouse holds other settings than were written";
+    case ApplyOutcome::unconfirmed:
+      return "the mouse did not confirm the new settings: it may hold them or the old ones";
     case ApplyOutcome::unchanged:
     case ApplyOutcome::written:
       break;
@@ -234,6 +236,33 @@ void Agent::OnAttached(const ApplyResult& result) {
     status_.activeProfile = holds;
   }
   Publish();
+}
+
+void Agent::OnMouseChanged() {
+  // Another program wrote the mouse: what the agent believes it holds, and the profile that names it, follow.
+  changeCheckPosted_ = true;
+  PostToMouse(
+      [this] {
+        ApplyResult result;
+        if (std::optional<MouseConfig> held = parts_.mouse->TakeChange()) {
+          result.outcome = ApplyOutcome::written;
+          result.held = *held;
+        } else {
+          result.outcome = ApplyOutcome::unchanged;
+        }
+        return result;
+      },
+      [this](const ApplyResult& result, bool stale) {
+        changeCheckPosted_ = false;
+        if (stale || !attached_ || result.outcome != ApplyOutcome::written) return;
+        held_ = result.held;
+        const std::vector<std::string> names = session::ProfileLibrary(options_.libraryDir).HeldBy(held_);
+        {
+          const std::lock_guard lock(mutex_);
+          status_.activeProfile = names.empty() ? std::string() : names.front();
+        }
+        Publish();
+      });
 }
 
 void Agent::OnFocus(FocusedApp app) {
@@ -458,6 +487,16 @@ int Agent::Run() {
                          return true;
                        }});
   }
+  // Another program wrote the mouse: checked on the device worker, under the lock. The descriptor rests while a check
+  // runs, which drains it there.
+  if (parts_.mouse->ChangeFd() >= 0) {
+    watched.push_back({parts_.mouse->ChangeFd(),
+                       [this] {
+                         OnMouseChanged();
+                         return true;
+                       },
+                       &changeCheckPosted_});
+  }
   // The results of the device worker and the mouse's own events, in order.
   watched.push_back({events_.fd(), [this] {
                        events_.Acknowledge();
@@ -488,8 +527,10 @@ int Agent::Run() {
         timeoutMs = usec <= nowUsec ? 0 : static_cast<int>((usec - nowUsec + 999) / 1000);
       }
     }
-    for (std::size_t i = 0; i < watched.size(); ++i)
-      fds[kFirstWatched + i] = {watched[i].fd, POLLIN, 0};
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      const bool resting = watched[i].resting != nullptr && *watched[i].resting;
+      fds[kFirstWatched + i] = {resting ? -1 : watched[i].fd, POLLIN, 0};
+    }
     if (!ready) {
       ready = true;
       if (readyHook_) readyHook_();

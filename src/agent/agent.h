@@ -98,6 +98,7 @@ class Agent {
   struct Watched {
     int fd = -1;
     std::function<bool()> onReady;
+    const bool* resting = nullptr;  // while *resting, the loop does not poll fd
   };
   // Runs a call of the mouse link on the device worker (which holds the lock on the mouse around it) and hands its
   // result to done on the loop's thread; a result from before a removal of the mouse is marked stale.
@@ -106,6 +107,7 @@ class Agent {
   void OnLibraryChanged(const session::LibraryChanges& changes);
   void AttachMouse(bool arrival, std::function<void()> then = {});
   void OnAttached(const ApplyResult& result);
+  void OnMouseChanged();
   void OnFocus(FocusedApp app);
   void OnSettled();
   // Puts the focused application's profile on the mouse when it holds another; then runs once that is decided.
@@ -132,6 +134,7 @@ class Agent {
   session::FocusRules rules_;  // the rules in force: the last good ones read
   bool rulesBroken_ = false;   // the rules file does not validate (said once, until it does again)
   std::string rulesProblem_;   // why, while it does not
+  bool changeCheckPosted_ = false;  // a check of another program's write waits for or runs on the worker
   std::string endReason_;      // why the loop ends, when a watched descriptor ends it
   std::unique_ptr<session::LibraryWatch> libraryWatch_;
   std::unique_ptr<Notifier> notifier_;

@@ -17,8 +17,19 @@ constexpr int kArrivalSettleMs = 900;
 // Runs the session inline, as its only view: the agent says what it found through its status and notices.
 class SessionMouseLink final : public MouseLink {
  public:
-  explicit SessionMouseLink(std::function<void()> afterWrite) : afterWrite_(std::move(afterWrite)) {}
+  explicit SessionMouseLink(std::function<void()> afterWrite) : afterWrite_(std::move(afterWrite)) {
+    controller_.WatchChanges(watch_.get());
+  }
   ~SessionMouseLink() override { device::StopEventListener(); }
+
+  int ChangeFd() const override { return watch_->fd(); }
+
+  std::optional<MouseConfig> TakeChange() override {
+    // On the agent's device worker, which holds the lock on the mouse around this call.
+    controller_.OnChangeNotice();
+    if (!controller_.changedElsewhere()) return std::nullopt;
+    return g_appliedConfig;
+  }
 
   ApplyResult Attach(bool arrival) override {
     // A newly plugged mouse settles before it answers.
@@ -45,30 +56,11 @@ class SessionMouseLink final : public MouseLink {
     const std::optional<MouseConfig> wanted = want(result.held);
     if (!wanted || *wanted == result.held) return result;
 
-    g_config = *wanted;
-    bool written = false;
-    if (controller_.BeginWrite()) {
-      controller_.Write(
-          [this, &written](bool held) {
-            written = held;
-            controller_.EndWrite();
-          },
-          true);
-    }
+    const session::WriteResult written = controller_.WriteAndVerify(*wanted);
     const device::WriteOutcome& outcome = controller_.lastWrite();
-    if (outcome.accepted && afterWrite_) afterWrite_();
+    if (outcome.delivered && afterWrite_) afterWrite_();
     if (outcome.blockRead) DecodeConfigFrom(outcome.block, result.held);
-    if (written) {
-      result.outcome = ApplyOutcome::written;
-    } else if (!outcome.opened) {
-      result.outcome = outcome.accessDenied ? ApplyOutcome::accessDenied : ApplyOutcome::absent;
-    } else if (outcome.gone) {
-      result.outcome = ApplyOutcome::absent;
-    } else if (!outcome.accepted) {
-      result.outcome = outcome.overtaken ? ApplyOutcome::unchanged : ApplyOutcome::refused;
-    } else {
-      result.outcome = outcome.blockRead ? ApplyOutcome::mismatch : ApplyOutcome::unreadable;
-    }
+    result.outcome = OutcomeOf(written);
     return result;
   }
 
@@ -93,7 +85,34 @@ class SessionMouseLink final : public MouseLink {
     return result;
   }
 
+  // The session's write result as the agent reports it.
+  static ApplyOutcome OutcomeOf(session::WriteResult written) {
+    switch (written) {
+      case session::WriteResult::held:
+        return ApplyOutcome::written;
+      case session::WriteResult::absent:
+      case session::WriteResult::gone:
+      case session::WriteResult::cancelled:
+        return ApplyOutcome::absent;
+      case session::WriteResult::accessDenied:
+        return ApplyOutcome::accessDenied;
+      case session::WriteResult::notStarted:
+      case session::WriteResult::overtaken:
+        return ApplyOutcome::unchanged;
+      case session::WriteResult::refused:
+        return ApplyOutcome::refused;
+      case session::WriteResult::unconfirmed:
+        return ApplyOutcome::unconfirmed;
+      case session::WriteResult::notHeld:
+        return ApplyOutcome::mismatch;
+      case session::WriteResult::notReadBack:
+        return ApplyOutcome::unreadable;
+    }
+    return ApplyOutcome::refused;
+  }
+
   std::function<void()> afterWrite_;
+  std::unique_ptr<device::ChangeWatch> watch_ = device::MakeInotifyChangeWatch();
   session::InlineExecutor executor_;
   // The agent keeps no widgets: its status and notices come from the outcomes above.
   session::QuietView view_;

@@ -19,6 +19,7 @@ enum class ApplyOutcome {
   unreadable,    // it did not send its block
   refused,       // it did not accept the write (all attempts)
   mismatch,      // it accepted the write but holds something else
+  unconfirmed,   // the write reached it but was never confirmed: it may hold the new settings or the old
 };
 
 struct ApplyResult {
@@ -43,6 +44,11 @@ class MouseLink {
   // Reads the block, asks want, and writes only when the answer differs from what the mouse holds (three attempts),
   // then reads it back.
   virtual ApplyResult Apply(const WantedConfig& want) = 0;
+  // Readable when another program may have changed the mouse; -1 when nothing is watched.
+  virtual int ChangeFd() const { return -1; }
+  // After ChangeFd became readable, with the lock held for the check: what the mouse holds when another program
+  // changed it; nothing when it did not (the agent's own write, or no change the tool encodes).
+  virtual std::optional<MouseConfig> TakeChange() { return std::nullopt; }
 };
 
 // On the device layer with the backend installed (the real mouse or a virtual one). afterWrite runs after each

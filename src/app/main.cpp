@@ -14,7 +14,6 @@
 #include "device/hotplug.h"
 #include "device/sleeper.h"
 #include "device/transport.h"
-#include "device/write_counter.h"
 
 namespace {
 
@@ -92,9 +91,6 @@ int main(int argc, char** argv) {
   qm4::device::RealSleeper sleeper;
   qm4::device::SetHidBackend(backend.get());
   qm4::device::SetSleeper(&sleeper);
-  // qm4ctl and the agent count their writes in the same file: the window never writes over what they wrote.
-  qm4::device::FileWriteCounter writeCounter(qm4::device::WriteCounterPath());
-  qm4::device::SetWriteCounter(&writeCounter);
 
   int result = 1;
   // With arguments, the mouse is read only once they have passed.
@@ -107,6 +103,5 @@ int main(int argc, char** argv) {
   }
   // The configuration handle stays open for the whole run; close it while its backend still exists.
   qm4::device::g_deviceHandle.reset();
-  qm4::device::SetWriteCounter(nullptr);
   return result;
 }

@@ -122,6 +122,15 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
 
   SetUpTabsAndPages();
 
+  // Another program's write (qm4ctl, the agent, another user's window) moves the mouse's change stamp: the window
+  // reads the mouse again and shows it, keeping the pending edits on top.
+  changeWatch_ = device::MakeInotifyChangeWatch();
+  if (changeWatch_->fd() >= 0) {
+    session_.WatchChanges(changeWatch_.get());
+    changeNotifier_ = new QSocketNotifier(static_cast<qintptr>(changeWatch_->fd()), QSocketNotifier::Read, this);
+    connect(changeNotifier_, &QSocketNotifier::activated, this, [this] { session_.OnChangeNotice(); });
+  }
+
   // The start-up read began with the channel; the session takes its result.
   session_.Start(hotplugAvailable, true);
   // A mouse pulled out before the notices were watched sent none: ask once, after the start-up read.

@@ -70,8 +70,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
 
   // "V%.2f" of the version's hex digit string read back as a decimal number: 0x0105 -> V1.05, 0x01A0 -> V0.01.
   static QString FormatFirmwareVersion(std::uint16_t version);
-  // True when a device path names the mouse: its vendor and product ID, each as four upper-case hex digits, occur
-  // after the path's first character.
+  // True when a device path names the mouse: its HID id's ":VVVV:PPPP." part, in upper-case hex (PathNamesMouse).
   static bool PathMatchesMouse(std::string_view path);
 
   // Enables or disables every control of the window and the pages, in the window's fixed order.
@@ -82,10 +81,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   void HandleDeviceNotice(const device::DeviceNotice& notice);
 
   // ui::PageHost
-  bool BeginDeviceWrite() override { return session_.BeginWrite(); }
   bool DeviceBusy() const override { return applyBusy(); }
-  void WriteConfigWithAttempts(std::function<void(bool written)> done) override { session_.Write(std::move(done)); }
-  void EndDeviceWrite(bool) override { session_.EndWrite(); }
+  bool SwitchActiveLevel() override { return session_.SwitchLevel(); }
 
   // True while any device operation runs: no second one starts meanwhile.
   bool applyBusy() const { return session_.Busy(); }
@@ -136,6 +133,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
 
   device::HotplugSource* hotplug_ = nullptr;
   QSocketNotifier* hotplugNotifier_ = nullptr;
+  std::unique_ptr<device::ChangeWatch> changeWatch_;
+  QSocketNotifier* changeNotifier_ = nullptr;
   FirstShow firstShow_{*this};
   bool controlsEnabled_ = true;
 

@@ -67,8 +67,9 @@ MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(
     if (!virtualFile_.empty()) {
       savedBlock_ = LoadVirtualFile(virtualFile_);
       virtualMouse_->SetStoredBlock(savedBlock_);
-      // Programs that share the file take turns on it as on a mouse.
+      // Programs that share the file take turns on it as on a mouse, and each lock loads what another one saved.
       virtualMouse_->SetLockPath(virtualFile_);
+      virtualMouse_->SetOnLocked([this] { ReloadVirtualFile(); });
     }
     device::SetHidBackend(virtualMouse_.get());
   } else if (choice.backend != nullptr) {
@@ -81,10 +82,17 @@ MouseSession::MouseSession(const MouseChoice& choice, std::ostream& err) : err_(
   if (!real_) {
     noWaits_ = std::make_unique<NoWaits>();
     device::SetSleeper(noWaits_.get());
-  } else {
-    // The window and the agent count writes in the same file, so they never write over what this command wrote.
-    writeCounter_ = std::make_unique<device::FileWriteCounter>(device::WriteCounterPath());
-    device::SetWriteCounter(writeCounter_.get());
+  }
+}
+
+void MouseSession::ReloadVirtualFile() {
+  if (!virtualMouse_ || virtualFile_.empty()) return;
+  try {
+    savedBlock_ = LoadVirtualFile(virtualFile_);
+    virtualMouse_->SetStoredBlock(savedBlock_);
+  } catch (const CommandError& error) {
+    if (!reloadFailureSaid_) err_ << "qm4ctl: " << error.what() << std::endl;
+    reloadFailureSaid_ = true;
   }
 }
 
@@ -102,12 +110,8 @@ void MouseSession::Open(bool readInfo, bool readBlock) {
     wait.onLongWait = [this](const std::string& holder) {
       err_ << "qm4ctl: waiting for " << holder << ", which is using the mouse..." << std::endl;
     };
+    // Taking it loads what another program saved in the virtual mouse's file meanwhile (ReloadVirtualFile).
     lock_ = std::make_unique<device::ProcessLock>(wait);
-    // What another program saved while this one waited is what the virtual mouse holds now.
-    if (lock_->held() && virtualMouse_ && !virtualFile_.empty()) {
-      savedBlock_ = LoadVirtualFile(virtualFile_);
-      virtualMouse_->SetStoredBlock(savedBlock_);
-    }
   }
   controller_.Open(readInfo, readBlock);
   const device::MouseReading& reading = controller_.lastReading();
@@ -140,37 +144,77 @@ std::string MouseSession::InterfacePath() {
 }
 
 void MouseSession::WriteAndVerify(const MouseConfig& config) {
-  g_config = config;
-  bool written = false;
-  if (controller_.BeginWrite()) {
-    controller_.Write(
-        [&written, this](bool held) {
-          written = held;
-          controller_.EndWrite();
-        },
-        true);
-  }
-  if (written) return;
-  const device::WriteOutcome& outcome = controller_.lastWrite();
-  if (!outcome.opened) ThrowNotOpened(outcome.accessDenied);
-  if (outcome.overtaken) throw CommandError(3, OneLine(session::OvertakenText()));
-  if (!outcome.accepted) {
-    throw CommandError(3, "the mouse refused the new settings (" +
-                              std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
-  }
-  if (!outcome.blockRead) {
-    throw CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
+  const session::WriteResult result = controller_.WriteAndVerify(config);
+  if (result == session::WriteResult::held) return;
+  throw WriteResultError(result, config, controller_.lastWrite());
+}
+
+CommandError MouseSession::WriteResultError(session::WriteResult result, const MouseConfig& wanted,
+                                            const device::WriteOutcome& outcome) {
+  using session::WriteResult;
+  switch (result) {
+    case WriteResult::held:
+      return CommandError(0, {});
+    case WriteResult::absent:
+    case WriteResult::gone:
+    case WriteResult::cancelled:
+      return CommandError(2, NotFoundText());
+    case WriteResult::accessDenied:
+      return CommandError(2, AccessDeniedText());
+    case WriteResult::notStarted:
+      return CommandError(3, "the mouse is busy with another operation");
+    case WriteResult::overtaken:
+      return CommandError(3, OneLine(session::OvertakenText()));
+    case WriteResult::refused:
+      return CommandError(3, "the mouse refused the new settings (" +
+                                 std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
+    case WriteResult::unconfirmed:
+      return CommandError(3, "the mouse did not confirm the new settings (" +
+                                 std::to_string(device::kWriteAttemptDelaysMs.size()) +
+                                 " attempts): it may hold them or the old ones; qm4ctl show reads what it holds");
+    case WriteResult::notReadBack:
+      return CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
+    case WriteResult::notHeld:
+      break;
   }
   MouseConfig held;
   DecodeConfigFrom(outcome.block, held);
   std::string differences;
-  const auto wanted = ProfileSettings(config);
+  const auto want = ProfileSettings(wanted);
   const auto got = ProfileSettings(held);
-  for (std::size_t i = 0; i < wanted.size() && i < got.size(); ++i) {
-    if (wanted[i] != got[i])
-      differences += "\n  " + wanted[i].first + ": wrote " + wanted[i].second + ", holds " + got[i].second;
+  for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
+    if (want[i] != got[i])
+      differences += "\n  " + want[i].first + ": wrote " + want[i].second + ", holds " + got[i].second;
   }
-  throw CommandError(3, "the mouse holds other settings than were written:" + differences);
+  return CommandError(3, "the mouse holds other settings than were written:" + differences);
+}
+
+void MouseSession::Follow() {
+  if (!watch_) {
+    watch_ = device::MakeInotifyChangeWatch();
+    controller_.WatchChanges(watch_.get());
+  }
+  const device::ProcessLock lock;
+  controller_.Open(false, true);
+  const device::MouseReading& reading = controller_.lastReading();
+  if (!reading.opened || (reading.gone && !reading.blockRead)) ThrowNotOpened(reading.accessDenied);
+  if (!reading.blockRead) throw CommandError(3, "the mouse did not send its settings");
+}
+
+std::vector<std::pair<std::string, std::string>> MouseSession::TakeChange() {
+  std::vector<std::pair<std::string, std::string>> changed;
+  const MouseConfig before = g_appliedConfig;
+  {
+    const device::ProcessLock lock;
+    controller_.OnChangeNotice();
+  }
+  if (!controller_.changedElsewhere()) return changed;
+  const auto was = ProfileSettings(before);
+  const auto now = ProfileSettings(g_appliedConfig);
+  for (std::size_t i = 0; i < was.size() && i < now.size(); ++i) {
+    if (was[i] != now[i]) changed.push_back(now[i]);
+  }
+  return changed;
 }
 
 void MouseSession::FactoryReset() {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "config/mouse_config.h"
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/hid_backend.h"
 #include "device/process_lock.h"
 #include "device/sleeper.h"
-#include "device/write_counter.h"
 #include "session/session_controller.h"
 
 namespace qm4::device {
@@ -59,8 +59,20 @@ class MouseSession {
   device::DeviceInfo Info() const { return controller_.lastReading().info; }
   MouseConfig Settings() const;
   // Writes config through the session's one write path (the window's three attempts), then reads the block back
-  // and compares; exit code 3 on any failure.
+  // and compares; exit code 3 on any failure, with the session's result as text.
   void WriteAndVerify(const MouseConfig& config);
+  // The session's write result as qm4ctl says it: the exit code (0 for held) and the message for standard error.
+  static CommandError WriteResultError(session::WriteResult result, const MouseConfig& wanted,
+                                       const device::WriteOutcome& outcome);
+
+  // For `watch`: reads the block under a lock held only for the read, and watches the mouse's change stamp from then
+  // on. Exit code 2 or 3 as Open.
+  void Follow();
+  // Readable when another program may have changed the mouse (-1 without a watch).
+  int ChangeFd() const { return watch_ ? watch_->fd() : -1; }
+  // After ChangeFd became readable: the settings another program changed, as (key, value) pairs in profile order;
+  // empty when nothing changed (this program's own write, or one that left every setting as it was).
+  std::vector<std::pair<std::string, std::string>> TakeChange();
   void FactoryReset();
 
   // True when no real mouse is used.
@@ -69,6 +81,9 @@ class MouseSession {
   const std::string& VirtualFile() const { return virtualFile_; }
   // Saves the virtual mouse's block to its file when it changed. Throws CommandError.
   void SaveVirtualFile();
+  // Loads the virtual mouse's file again, as every lock on it does: another program may have saved it. A file that
+  // cannot be loaded now leaves the virtual mouse as it was, said once on err.
+  void ReloadVirtualFile();
   // Why a collection of the mouse could not be opened, for the listener, which reports no reason of its own.
   [[noreturn]] void ThrowNotOpened(bool accessDenied) const;
   // True when the backend lists the mouse's configuration collection.
@@ -79,7 +94,7 @@ class MouseSession {
   std::unique_ptr<device::VirtualMouse> virtualMouse_;
   std::unique_ptr<device::Sleeper> noWaits_;
   std::unique_ptr<device::ProcessLock> lock_;
-  std::unique_ptr<device::FileWriteCounter> writeCounter_;
+  std::unique_ptr<device::ChangeWatch> watch_;
   session::InlineExecutor executor_;
   session::QuietView view_;
   session::SessionController controller_{executor_, view_};
@@ -87,6 +102,7 @@ class MouseSession {
   std::string virtualFile_;
   ConfigBlock savedBlock_{};
   bool real_ = false;
+  bool reloadFailureSaid_ = false;
 };
 
 // Why the mouse could not be opened: the session's texts on one line, as messages of exit code 2.

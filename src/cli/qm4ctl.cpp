@@ -9,6 +9,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -312,6 +313,27 @@ class ListenerScope {
   ListenerScope& operator=(const ListenerScope&) = delete;
 };
 
+// Another program's write, as one event: the settings it changed, in profile order.
+void PrintChange(const std::vector<std::pair<std::string, std::string>>& changed, const Options& options,
+                 const Environment& env, std::mutex& outMutex) {
+  std::lock_guard lock(outMutex);
+  if (options.json) {
+    nlohmann::json settings = nlohmann::json::object();
+    for (const auto& [key, value] : changed) {
+      nlohmann::json parsed = nlohmann::json::parse(value, nullptr, false);
+      settings[key] = parsed.is_discarded() ? nlohmann::json(value) : parsed;
+    }
+    nlohmann::json line = nlohmann::json::object();
+    line["changed_by"] = "another program";
+    line["settings"] = settings;
+    env.out << line.dump() << std::endl;
+  } else {
+    env.out << "another program changed the mouse's settings:" << std::endl;
+    for (const auto& [key, value] : changed)
+      env.out << key << "  " << value << std::endl;
+  }
+}
+
 void Watch(MouseSession& session, const Options& options, const Environment& env) {
   std::mutex outMutex;
   const ListenerScope listener;
@@ -350,12 +372,22 @@ void Watch(MouseSession& session, const Options& options, const Environment& env
     if (!session.MouseListed()) session.ThrowNotOpened(false);
     throw CommandError(kExitNoMouse, "cannot open the mouse's event interface; " + AccessDeniedText());
   }
-  env.err << "watching the mouse's own level and polling-rate changes; Ctrl+C ends" << std::endl;
+  // What the mouse holds now, so that another program's change can be told; the lock is held only for the read.
+  session.Follow();
+  env.err << "watching the mouse's own level and polling-rate changes and other programs' writes; Ctrl+C ends"
+          << std::endl;
 
-  pollfd wait{stop.readFd(), POLLIN, 0};
+  std::array<pollfd, 2> wait{{{stop.readFd(), POLLIN, 0}, {session.ChangeFd(), POLLIN, 0}}};
   while (true) {
-    wait.revents = 0;
-    if (poll(&wait, 1, 200) > 0) break;
+    for (pollfd& entry : wait)
+      entry.revents = 0;
+    if (poll(wait.data(), wait.size(), 200) > 0) {
+      if (wait[0].revents != 0) break;
+      if (wait[1].revents != 0) {
+        const auto changed = session.TakeChange();
+        if (!changed.empty()) PrintChange(changed, options, env, outMutex);
+      }
+    }
     // The listener ends by itself only when its device is gone.
     if (!device::EventListenerRunning()) throw CommandError(kExitNoMouse, "the mouse was unplugged");
   }

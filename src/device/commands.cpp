@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "device/change_stamp.h"
 #include "device/transport.h"
 
 namespace qm4::device {
@@ -74,8 +75,9 @@ int ReadConfigBlockInto(ConfigBlock& block) {
   return kDone;
 }
 
-int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs) {
+int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs, bool* delivered) {
   CCriticalSectionAutoLock lock(g_deviceLock);
+  if (delivered) *delivered = false;
   ConfigBlock block{};
   EncodeConfig(config, block);
   std::vector<std::uint8_t> request(kBlockReportSize, 0);
@@ -84,6 +86,7 @@ int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs) {
   std::copy(block.begin(), block.end(), request.begin() + kBlockOffsetInReport);
 
   const int sent = SendFeatureWithRetry(request.data(), request.size());
+  if (delivered) *delivered = sent != 0;
   GetSleeper().Sleep(delayMs);
   if (!sent) return kNotDelivered;
 
@@ -106,9 +109,17 @@ int FactoryReset() {
   return kDone;
 }
 
-bool WriteConfigBlockWithAttempts(const MouseConfig& config) {
+bool WriteConfigBlockWithAttempts(const MouseConfig& config, bool* delivered) {
+  if (delivered) *delivered = false;
   for (std::uint16_t delayMs : kWriteAttemptDelaysMs) {
-    if (WriteConfigBlock(config, delayMs) == kDone) return true;
+    bool frameDelivered = false;
+    const int result = WriteConfigBlock(config, delayMs, &frameDelivered);
+    // The mouse may hold a frame it never confirmed: other programs must read it before they write.
+    if (frameDelivered) {
+      BumpMouseStamp();
+      if (delivered) *delivered = true;
+    }
+    if (result == kDone) return true;
     // A cancelled write stops after the attempt in flight: the frame that went out is never cut short.
     if (WaitsCancelled()) break;
   }

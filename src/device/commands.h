@@ -42,15 +42,17 @@ int ReadConfigBlock();
 // The same exchange, leaving the program-wide copies alone: 1 with the block in `block`, 2 with `block` unchanged.
 // For the device worker, which must not touch what the user-interface thread edits.
 int ReadConfigBlockInto(ConfigBlock& block);
-// 2 request not delivered; otherwise the mouse's status byte (1 accepted, 3 busy), or 0 when the status read failed.
-int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs);
+// 2 request not delivered; otherwise the mouse's status byte (1 accepted, 2 failed, 3 busy), or 0 when the status
+// read failed. *delivered (when given) tells whether the frame reached the mouse, which then may hold it.
+int WriteConfigBlock(const MouseConfig& config, std::uint16_t delayMs, bool* delivered = nullptr);
 // 1 the mouse confirmed, 255 failed.
 int FactoryReset();
 
 // Waits before the status read of the three write attempts "APPLY" and every other whole-block write make.
 constexpr std::array<std::uint16_t, 3> kWriteAttemptDelaysMs = {300, 350, 400};
 // Writes config with up to three attempts, one per delay of kWriteAttemptDelaysMs, until the mouse accepts it.
-// True when it did.
-bool WriteConfigBlockWithAttempts(const MouseConfig& config);
+// True when it did. Every frame that reached the mouse, accepted or not, bumps its change stamp; *delivered (when
+// given) tells whether any did.
+bool WriteConfigBlockWithAttempts(const MouseConfig& config, bool* delivered = nullptr);
 
 }  // namespace qm4::device

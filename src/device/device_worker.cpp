@@ -68,9 +68,13 @@ void DeviceWorker::Run() {
     queue_.pop_front();
     running_ = true;
     // Decided under the lock, so a cancel that comes while the job starts is never lost.
-    SetWaitsCancelled(entry.epoch != epoch_);
+    const bool cancelled = entry.epoch != epoch_;
+    SetWaitsCancelled(cancelled);
     lock.unlock();
-    {
+    if (cancelled) {
+      // A job cancelled before it started runs only to hand back its result, touching no mouse: it takes no lock.
+      entry.job();
+    } else {
       // Another program (qm4ctl, another user's window) may be talking to the mouse: its requests and replies are
       // never interleaved with this job's. Waiting here blocks only this thread, and a cancel ends the wait.
       bool reported = false;

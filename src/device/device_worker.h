@@ -39,8 +39,9 @@ class DeviceWorker {
   // Any thread. The job runs after every job posted before it. False, and the job is dropped, once Stop has begun.
   bool Post(std::function<void()> job);
   // Every job posted so far, running or queued, runs with its waits cancelled (WaitsCancelled() is true while it
-  // runs); jobs posted afterwards wait normally. For a mouse that has gone away. A job of these that waits for the
-  // lock stops waiting and runs without it: what it asks of a mouse that is gone fails at once.
+  // runs); jobs posted afterwards wait normally. For a mouse that has gone away. A job of these that has not started,
+  // or that waits for the lock, stops waiting and runs without the lock only to hand back its result: the operations
+  // see WaitsCancelled() at their start and touch no mouse (one plugged in meanwhile may be another).
   void CancelPosted();
   // True when no job runs or waits (tests).
   bool Idle() const;

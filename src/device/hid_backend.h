@@ -57,6 +57,9 @@ class HidBackend {
     static_cast<void>(entry);
     return {};
   }
+  // Called on the thread that took the lock on the mouse (a ProcessLock on LockPath), right after taking it: a mouse
+  // kept in a file that other programs save loads it again here.
+  virtual void Locked() {}
 };
 
 }  // namespace qm4::device

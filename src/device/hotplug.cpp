@@ -92,12 +92,11 @@ std::unique_ptr<HotplugSource> MakeUdevHotplugSource() {
 }
 
 bool PathNamesMouse(std::string_view path) {
-  char vendor[8];
-  char product[8];
-  std::snprintf(vendor, sizeof vendor, "%04X", static_cast<unsigned>(kVendorId));
-  std::snprintf(product, sizeof product, "%04X", static_cast<unsigned>(kProductId));
-  return path.find(std::string_view(vendor, 4), 1) != std::string_view::npos &&
-         path.find(std::string_view(product, 4), 1) != std::string_view::npos;
+  // The kernel names a HID device BBBB:VVVV:PPPP.NNNN (bus, vendor, product, instance, hex in capitals): only the
+  // exact ":VVVV:PPPP." of the mouse counts, never the IDs somewhere else in the path.
+  char id[16];
+  std::snprintf(id, sizeof id, ":%04X:%04X.", static_cast<unsigned>(kVendorId), static_cast<unsigned>(kProductId));
+  return path.find(std::string_view(id, 11)) != std::string_view::npos;
 }
 
 std::optional<DeviceNotice> NoticeFromUevent(std::string_view action, std::string_view devpath,

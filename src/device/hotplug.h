@@ -34,8 +34,8 @@ class HotplugSource {
 // were lost) gives a rescan notice.
 std::unique_ptr<HotplugSource> MakeUdevHotplugSource();
 
-// True when a device path names the mouse: its vendor and product ID, each as four upper-case hex digits, occur
-// after the path's first character.
+// True when a device path names the mouse: its HID id's ":VVVV:PPPP." part (vendor and product ID as four upper-case
+// hex digits each) occurs in it.
 bool PathNamesMouse(std::string_view path);
 
 // What one udev event means for the tool: the arrival or removal of one of the mouse's hidraw nodes, or nothing

@@ -48,6 +48,7 @@ bool StillThere(const std::string& path, int fd) {
 
 ProcessLock::ProcessLock(const LockWait& wait) {
   Acquire(ConfigInterfaceLockPath(), wait);
+  if (held()) GetHidBackend().Locked();
 }
 
 ProcessLock::ProcessLock(const std::string& path, const LockWait& wait) {

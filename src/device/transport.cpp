@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/device_ids.h"
-#include "device/write_counter.h"
 
 namespace qm4::device {
 
@@ -188,7 +188,7 @@ void ResetTransportState() {
   g_backend = nullptr;
   g_sleeper = &g_realSleeper;
   SetWaitsCancelled(false);
-  SetWriteCounter(nullptr);
+  SetChangeStamp(nullptr);
 }
 
 }  // namespace qm4::device

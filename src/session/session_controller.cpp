@@ -116,8 +116,10 @@ void SessionController::ShowReading(const device::MouseReading& reading) {
   // they were asked for).
   const bool usable = (reading.infoRead || !reading.infoAsked) && (reading.blockRead || !reading.blockAsked);
   state_ = usable ? MouseState::present : MouseState::unreadable;
+  FollowStamp(reading);
   if (reading.blockRead) {
-    Adopt(reading.block, reading.writes, g_appliedConfig, false);
+    if (usable) writeUnconfirmed_ = false;
+    Adopt(reading.block, reading.stamp, g_appliedConfig, false);
     // Switched on before the pages load: switching unchecks the level radios, and loading checks the active one.
     if (usable) SetEditable(true);
     view_.LoadSettings();
@@ -141,7 +143,7 @@ void SessionController::ReadBack() {
       const bool eventMeanwhile = std::exchange(eventDuringRead_, false);
       if (reading.blockRead) {
         // Edits made meanwhile stay pending; what they leave alone follows the mouse.
-        Adopt(reading.block, reading.writes, g_appliedConfig, true);
+        Adopt(reading.block, reading.stamp, g_appliedConfig, true);
         view_.LoadSettings();
         view_.SetApplyEnabled(editable_ && (ConfigsDiffer() || state_ == MouseState::uncertain));
         if (eventMeanwhile) ReadBack();
@@ -153,7 +155,7 @@ void SessionController::ReadBack() {
   });
 }
 
-void SessionController::Adopt(const ConfigBlock& block, std::optional<std::uint64_t> writes, const MouseConfig& base,
+void SessionController::Adopt(const ConfigBlock& block, std::optional<device::Stamp> stamp, const MouseConfig& base,
                               bool keepEdits) {
   // base may be one of the copies this replaces.
   const MouseConfig before = base;
@@ -163,7 +165,7 @@ void SessionController::Adopt(const ConfigBlock& block, std::optional<std::uint6
   DecodeConfig(g_appliedConfig);
   DecodeConfig(g_config);
   if (hasEdits) KeepPendingEdits(before, edited, g_config);
-  seenWrites_ = writes;
+  seenStamp_ = stamp;
   lastKnown_ = block;
   known_ = true;
 }
@@ -172,7 +174,7 @@ device::WriteGuard SessionController::Guard() const {
   device::WriteGuard guard;
   if (known_) {
     guard.check = true;
-    guard.seenWrites = seenWrites_;
+    guard.seenStamp = seenStamp_;
     guard.lastKnown = lastKnown_;
   }
   return guard;
@@ -220,6 +222,7 @@ void SessionController::Remove() {
   readInFlight_ = false;
   eventDuringRead_ = false;
   known_ = false;
+  showChangedElsewhere_ = false;
   ++generation_;
   // What is still running or queued for the mouse stops waiting for it; the worker then closes it.
   executor_.CancelPosted();
@@ -245,6 +248,15 @@ void SessionController::OnDeviceEvent(std::uint8_t code, std::uint8_t payload) {
     g_config.activeCpiLevel = payload;
     g_appliedConfig.activeCpiLevel = payload;
   }
+  // The known copy follows the mouse's own change, so the next write's guard does not take it for another program's.
+  MouseConfig known;
+  DecodeConfigFrom(lastKnown_, known);
+  if (code == device::kEventActiveLevel) {
+    known.activeCpiLevel = payload;
+  } else {
+    known.pollingDivisor = payload;
+  }
+  EncodeConfig(known, lastKnown_);
   // The polling rate's copies follow in the view, which knows which divisors its list offers.
   view_.ShowDeviceEvent(code, payload);
 }
@@ -263,7 +275,8 @@ void SessionController::Apply() {
   const MouseConfig previouslyApplied = g_appliedConfig;
   CopyToApplied(g_config);
   const MouseConfig stored = g_config;
-  Write([this, beforeStore, previouslyApplied, stored](bool written) {
+  Write([this, beforeStore, previouslyApplied, stored](WriteResult result) {
+    const bool written = result == WriteResult::held;
     // A mouse that could not even be opened took nothing: the copies are as they were before the click, and the
     // pages keep showing the edits.
     if (!lastWriteOpened_) g_config = beforeStore;
@@ -280,7 +293,39 @@ void SessionController::Apply() {
   });
 }
 
-void SessionController::Write(std::function<void(bool written)> done, bool verify) {
+bool SessionController::SwitchLevel() {
+  if (!Writable() || !BeginWrite()) return false;
+  const MouseConfig beforeSwitch = g_config;
+  // Pending changes of these four options are dropped: the mouse gets the applied values.
+  g_config.angleSnapping = g_appliedConfig.angleSnapping;
+  g_config.liftOffDistance = g_appliedConfig.liftOffDistance;
+  g_config.liftOffLed = g_appliedConfig.liftOffLed;
+  g_config.sensorTuning = g_appliedConfig.sensorTuning;
+
+  const MouseConfig appliedBefore = g_appliedConfig;
+  g_appliedConfig.activeCpiLevel = g_config.activeCpiLevel;
+  g_appliedConfig.cpiLevelCount = g_config.cpiLevelCount;
+  const std::uint8_t active = g_config.activeCpiLevel;
+  if (active < kCpiLevelCount) {
+    g_appliedConfig.cpi[active] = g_config.cpi[active];
+    // Pending edits of the other levels are dropped from the working copy.
+    for (std::size_t level = 0; level < g_config.cpi.size(); ++level) {
+      if (level != active) g_config.cpi[level] = g_appliedConfig.cpi[level];
+    }
+  }
+  Write([this, appliedBefore, beforeSwitch](WriteResult result) {
+    if (result != WriteResult::held) {
+      // Nothing the mouse holds came from this write, so the applied copy must not claim the new level.
+      g_appliedConfig = appliedBefore;
+      if (!lastWriteOpened_) g_config = beforeSwitch;
+      UpdateApplyState();
+    }
+    EndWrite();
+  });
+  return true;
+}
+
+void SessionController::Write(std::function<void(WriteResult result)> done, bool verify) {
   // The write carries the settings as they stand now; edits made while it runs stay pending.
   const MouseConfig block = g_config;
   const device::WriteGuard guard = Guard();
@@ -293,9 +338,9 @@ void SessionController::Write(std::function<void(bool written)> done, bool verif
         writeInFlight_ = false;
         writeEnded_ = clock_();
         const bool eventMeanwhile = std::exchange(eventDuringWrite_, false);
-        if (generation != generation_) {
+        if (generation != generation_ || outcome.cancelled) {
           lastWriteOpened_ = false;
-          done(false);
+          done(WriteResult::cancelled);
           return;
         }
         ReportAccessDenied(outcome.opened, outcome.accessDenied);
@@ -303,22 +348,42 @@ void SessionController::Write(std::function<void(bool written)> done, bool verif
         lastWriteOpened_ = outcome.opened;
         // With verify, the level and the polling rate may differ only when the mouse's own buttons changed them
         // meanwhile.
-        const bool held =
-            outcome.accepted &&
-            (!verify || (outcome.blockRead && (device::BlockHolds(outcome.block, block) ||
-                                               (eventMeanwhile && HoldsBesideOwnChanges(outcome.block, block)))));
-        if (outcome.accepted) {
-          // What this program now knows the mouse holds.
-          EncodeConfig(block, lastKnown_);
-          seenWrites_ = outcome.writes;
-          if (state_ == MouseState::uncertain) state_ = MouseState::present;
-          known_ = true;
+        const bool holds = outcome.blockRead && (device::BlockHolds(outcome.block, block) ||
+                                                 (eventMeanwhile && HoldsBesideOwnChanges(outcome.block, block)));
+        WriteResult result = WriteResult::held;
+        if (!outcome.opened) {
+          result = outcome.accessDenied ? WriteResult::accessDenied : WriteResult::absent;
+        } else if (outcome.overtaken) {
+          result = WriteResult::overtaken;
+        } else if (outcome.accepted) {
+          if (verify)
+            result = !outcome.blockRead ? WriteResult::notReadBack : holds ? WriteResult::held : WriteResult::notHeld;
+        } else if (outcome.delivered) {
+          result = WriteResult::unconfirmed;
+        } else {
+          result = outcome.gone ? WriteResult::gone : WriteResult::refused;
         }
-        done(held);
-        if (held) view_.WriteHeld(block);
-        if (outcome.overtaken || (verify && outcome.accepted && !held && outcome.blockRead)) {
+        if (outcome.accepted) {
+          // What this program now knows the mouse holds: the frame it sent, as the mouse confirmed it.
+          lastKnown_ = ConfigBlock{};
+          EncodeConfig(block, lastKnown_);
+          seenStamp_ = outcome.stamp;
+          if (state_ == MouseState::uncertain) state_ = MouseState::present;
+          writeUnconfirmed_ = false;
+          known_ = true;
+        } else if (outcome.delivered) {
+          // The mouse may hold this block or the one before: the session cannot know, says so, and offers to read.
+          state_ = MouseState::uncertain;
+          writeUnconfirmed_ = true;
+          known_ = false;
+        }
+        done(result);
+        if (result == WriteResult::held) view_.WriteHeld(block);
+        // As after an uncertain reset, "APPLY" stays on so the user can write what the pages show.
+        if (result == WriteResult::unconfirmed) view_.SetApplyEnabled(editable_);
+        if (outcome.overtaken || (verify && outcome.accepted && !holds && outcome.blockRead)) {
           // What the mouse holds now, with the user's edits still pending on top of it.
-          Adopt(outcome.block, outcome.writes, g_appliedConfig, true);
+          Adopt(outcome.block, outcome.stamp, g_appliedConfig, true);
           view_.LoadSettings();
           view_.SetApplyEnabled(editable_ && ConfigsDiffer());
           view_.ShowProblem(outcome.overtaken ? Problem::overtaken : Problem::notHeld);
@@ -329,6 +394,69 @@ void SessionController::Write(std::function<void(bool written)> done, bool verif
           ReadBack();
         }
       });
+}
+
+WriteResult SessionController::WriteAndVerify(const MouseConfig& config) {
+  if (!BeginWrite()) return WriteResult::notStarted;
+  g_config = config;
+  WriteResult result = WriteResult::notStarted;
+  Write(
+      [this, &result](WriteResult written) {
+        result = written;
+        EndWrite();
+      },
+      true);
+  return result;
+}
+
+void SessionController::FollowStamp(const device::MouseReading& reading) {
+  if (watch_ != nullptr && reading.opened) watch_->Follow(reading.stampPath);
+}
+
+void SessionController::OnChangeNotice() {
+  if (watch_ != nullptr && !watch_->TakeChanges()) return;
+  changedElsewhere_ = false;
+  if (state_ == MouseState::absent || state_ == MouseState::arriving) return;
+  if (changeCheckInFlight_) {
+    changeNoticeAgain_ = true;
+    return;
+  }
+  CheckChange();
+}
+
+void SessionController::CheckChange() {
+  changeCheckInFlight_ = true;
+  const std::optional<device::Stamp> seen = known_ ? seenStamp_ : std::nullopt;
+  const int generation = generation_;
+  Post<device::MouseReading>([seen] { return device::ReadBlockIfStampMoved(seen); },
+                             [this, generation](const device::MouseReading& reading) {
+                               changeCheckInFlight_ = false;
+                               if (generation == generation_ && reading.blockRead) {
+                                 MouseConfig held;
+                                 MouseConfig before;
+                                 DecodeConfigFrom(reading.block, held);
+                                 DecodeConfigFrom(lastKnown_, before);
+                                 const bool changed = !known_ || held != before;
+                                 if (Busy()) {
+                                   // A write runs: its guard reads the stamp and the block itself, under the lock,
+                                   // before it writes.
+                                 } else if (changed) {
+                                   Adopt(reading.block, reading.stamp, g_appliedConfig, true);
+                                   if (state_ == MouseState::uncertain) state_ = MouseState::present;
+                                   writeUnconfirmed_ = false;
+                                   view_.LoadSettings();
+                                   view_.SetApplyEnabled(editable_ && ConfigsDiffer());
+                                   changedElsewhere_ = true;
+                                   showChangedElsewhere_ = true;
+                                   ShowIdleStatus();
+                                 } else {
+                                   seenStamp_ = reading.stamp;
+                                 }
+                               } else if (generation == generation_ && reading.gone) {
+                                 Remove();
+                               }
+                               if (std::exchange(changeNoticeAgain_, false)) CheckChange();
+                             });
 }
 
 void SessionController::EndWrite() {
@@ -346,11 +474,12 @@ void SessionController::FactoryReset() {
     const bool eventMeanwhile = std::exchange(eventDuringRead_, false);
     if (generation == generation_) {
       lastReset_ = outcome;
+      writeUnconfirmed_ = false;
       ReportAccessDenied(outcome.opened, outcome.accessDenied);
       if (outcome.blockRead) {
         // What the mouse holds now, confirmed or not, rather than the defaults assumed: its factory block keeps
         // bytes of the mouse's own that the next write must carry back.
-        Adopt(outcome.block, outcome.writes, g_appliedConfig, false);
+        Adopt(outcome.block, outcome.stamp, g_appliedConfig, false);
       } else if (outcome.confirmed) {
         LoadDefaultConfig(g_config);
         LoadDefaultConfig(g_appliedConfig);
@@ -378,6 +507,7 @@ void SessionController::FactoryReset() {
 
 void SessionController::BeginOperation(Operation operation) {
   ++operations_;
+  showChangedElsewhere_ = false;
   switch (operation) {
     case Operation::reading:
       operationStatus_ = Status::reading;
@@ -409,14 +539,14 @@ void SessionController::ShowIdleStatus() {
       readAgain = !hotplugAvailable_;
       break;
     case MouseState::present:
-      status = Status::connected;
+      status = showChangedElsewhere_ ? Status::changedElsewhere : Status::connected;
       break;
     case MouseState::unreadable:
       status = known_ ? Status::versionNotRead : Status::settingsNotRead;
       readAgain = true;
       break;
     case MouseState::uncertain:
-      status = Status::uncertain;
+      status = writeUnconfirmed_ ? Status::writeUnconfirmed : Status::uncertain;
       readAgain = true;
       break;
   }

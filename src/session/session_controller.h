@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/mouse_config.h"
+#include "device/change_stamp.h"
 #include "device/hotplug.h"
 #include "device/operations.h"
 #include "session/executor.h"
@@ -23,7 +24,23 @@ enum class MouseState {
   arriving,    // plugged in, and being read for the first time
   present,     // open, and its settings are the copies' applied settings
   unreadable,  // open, but its settings or its firmware version could not be read: nothing may be edited
-  uncertain,   // a reset was not confirmed and not read back: it holds the factory settings or the old ones
+  uncertain,   // a reset or a write was not confirmed and not read back: it holds the new settings or the old ones
+};
+
+// What one write through the session's write path came to: the one answer that the window, qm4ctl and the agent turn
+// into their texts and exit codes.
+enum class WriteResult {
+  held,          // the mouse accepted the block and, when verified, holds it
+  notStarted,    // another operation runs, or the mouse cannot be written now: nothing was tried
+  absent,        // no mouse could be opened
+  accessDenied,  // the mouse is there but closed to this user
+  gone,          // the mouse went away during the write
+  cancelled,     // the mouse went away before the write touched it
+  overtaken,     // another program changed the mouse since this one read it: nothing was written
+  refused,       // no frame reached the mouse: it holds what it held
+  unconfirmed,   // frames reached the mouse, which confirmed none: it may hold the new block or the old one
+  notHeld,       // verified: accepted, but read back it holds other settings
+  notReadBack,   // verified: accepted, but it did not send the block back for checking
 };
 
 // A message the view shows once, in a box or on standard error.
@@ -97,6 +114,14 @@ class SessionController {
   void ReadAgain();
   // Reads the block again, as after an event that may have overtaken a read (the agent before it decides).
   void Refresh() { ReadBack(); }
+  // The mouse's change stamp may have moved (the change watch's descriptor became readable): when another program
+  // wrote, the block is read and shown, with the pending edits on top, and the status says so. A change this program
+  // made itself is recognised by the stamp and costs no transfer.
+  void OnChangeNotice();
+  // The watch the session keeps on the mouse's stamp file; it follows the file each read names. Null: none.
+  void WatchChanges(device::ChangeWatch* watch) { watch_ = watch; }
+  // True when the last change notice found another program's change (qm4ctl watch, the agent); cleared by the next.
+  bool changedElsewhere() const { return changedElsewhere_; }
   // The mouse went away, as a removal notice says (for a front end that follows the notices itself).
   void Forget() {
     if (state_ != MouseState::absent) Remove();
@@ -110,12 +135,23 @@ class SessionController {
   // mouse cannot be written.
   void Apply();
   // The write path that "APPLY", the level switch, qm4ctl and the agent share: claim it, write g_config as it stands
-  // now, release it. done gets whether the write succeeded: the mouse accepted the block (its status byte) and, with
-  // verify, holds it when read back. Another program's change since the last read is never overwritten: nothing is
-  // written, the copies take what the mouse holds with the pending edits on top, and the view is told.
+  // now, release it. done gets what the write came to (held: the mouse accepted the block, its status byte, and with
+  // verify holds it when read back). Another program's change since the last read is never overwritten: nothing is
+  // written, the copies take what the mouse holds with the pending edits on top, and the view is told. A write the
+  // mouse never confirmed leaves the session uncertain, saying so and offering "Read Again".
   bool BeginWrite();
-  void Write(std::function<void(bool written)> done, bool verify = false);
+  void Write(std::function<void(WriteResult result)> done, bool verify = false);
   void EndWrite();
+  // The Basic page's level switch, with the active level and the level count the page put in g_config: written at
+  // once with the active level's CPI. Pending edits of angle snapping, lift-off distance, the lift-off LED, sensor
+  // tuning and the other levels are dropped from g_config and the write; the applied copy claims the level, count
+  // and active CPI while it is written and goes back when the mouse did not take them. A mouse that could not be
+  // opened took nothing: g_config is as before the switch, as after "APPLY". False, with nothing changed, while
+  // another operation runs or the mouse cannot be written.
+  bool SwitchLevel();
+  // qm4ctl and the agent: writes config and reads it back to check, all at once on the inline executor; the result
+  // says what happened (notStarted while another operation runs).
+  WriteResult WriteAndVerify(const MouseConfig& config);
   // "Factory Reset".
   void FactoryReset();
 
@@ -147,7 +183,9 @@ class SessionController {
   void Remove();
   // The mouse holds block, newer than the copies: the applied copy follows it, and pending edits stay on top.
   // With keepEdits, the fields in which g_config differs from base stay as g_config has them.
-  void Adopt(const ConfigBlock& block, std::optional<std::uint64_t> writes, const MouseConfig& base, bool keepEdits);
+  void Adopt(const ConfigBlock& block, std::optional<device::Stamp> stamp, const MouseConfig& base, bool keepEdits);
+  void FollowStamp(const device::MouseReading& reading);
+  void CheckChange();
   device::WriteGuard Guard() const;
   void ReportAccessDenied(bool opened, bool accessDenied);
 
@@ -171,10 +209,19 @@ class SessionController {
   device::WriteOutcome lastWrite_;
   device::ResetOutcome lastReset_;
   std::optional<std::chrono::steady_clock::time_point> writeEnded_;
-  // What this program last knew of the mouse: the write count and the block of its last read or write.
-  std::optional<std::uint64_t> seenWrites_;
+  // What this program last knew of the mouse: the change stamp and the block of its last read or write (the frame it
+  // sent, with the mouse's own level and polling changes since).
+  std::optional<device::Stamp> seenStamp_;
   ConfigBlock lastKnown_{};
   bool known_ = false;
+  // The uncertain state came from a write rather than a reset.
+  bool writeUnconfirmed_ = false;
+  device::ChangeWatch* watch_ = nullptr;
+  bool changeCheckInFlight_ = false;
+  bool changeNoticeAgain_ = false;
+  bool changedElsewhere_ = false;
+  // The status says another program changed the mouse, until the next operation.
+  bool showChangedElsewhere_ = false;
 };
 
 }  // namespace qm4::session

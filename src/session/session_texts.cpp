@@ -28,6 +28,12 @@ std::string StatusText(Status status) {
       return "The mouse did not answer the request for its firmware version.";
     case Status::uncertain:
       return "The reset was not confirmed and the mouse's settings could not be read back.";
+    case Status::writeUnconfirmed:
+      return "The mouse did not confirm the new settings: it may hold them or the old ones. Press \u201cRead "
+             "Again\u201d to see what it holds.";
+    case Status::changedElsewhere:
+      return "Another program changed the mouse's settings. The window shows what the mouse holds now, with your "
+             "changes still to apply on top.";
   }
   return {};
 }

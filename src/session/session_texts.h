@@ -17,6 +17,8 @@ enum class Status {
   settingsNotRead,     // the mouse is there, but its settings could not be read
   versionNotRead,      // the mouse is there, but it did not answer the request for its firmware version
   uncertain,           // a reset was not confirmed and could not be read back
+  writeUnconfirmed,    // a write reached the mouse but was never confirmed: it holds the new settings or the old
+  changedElsewhere,    // another program changed the mouse's settings; the window shows them now
 };
 
 // The status line's text.

@@ -68,14 +68,16 @@ TEST_F(AgentTest, AFlickShorterThanTheDebounceWritesNothing) {
   EXPECT_EQ(StoredCpi(mouse_), kWorkCpi);
 }
 
-TEST_F(AgentTest, ARefusedWriteIsAProblemUntilAWriteSucceeds) {
+// A write the mouse answers with status 2 reached it and was never confirmed: the agent says so, and does not claim
+// the new profile.
+TEST_F(AgentTest, AnUnconfirmedWriteIsAProblemUntilAWriteSucceeds) {
   ScriptedFocus& desktop = Start("Editor");
   mouse_.SetRefuseWrite(true);
   desktop.Focus("Game");
   WaitSettled(2);
   AgentStatus status = agent_->Status();
   EXPECT_EQ(StoredCpi(mouse_), kWorkCpi);
-  EXPECT_NE(status.lastProblem.find("refused"), std::string::npos) << status.lastProblem;
+  EXPECT_NE(status.lastProblem.find("did not confirm the new settings"), std::string::npos) << status.lastProblem;
   EXPECT_EQ(status.activeProfile, "work");
 
   mouse_.SetRefuseWrite(false);

@@ -37,7 +37,7 @@ std::string Path(std::string pattern) {
   return pattern;
 }
 
-TEST(PathMatchesMouse, NeedsBothIdsInUpperCaseAfterTheFirstCharacter) {
+TEST(PathMatchesMouse, NeedsTheExactVendorAndProductPartOfTheHidId) {
   const struct {
     const char* pattern;
     bool matches;
@@ -46,10 +46,10 @@ TEST(PathMatchesMouse, NeedsBothIdsInUpperCaseAfterTheFirstCharacter) {
       {"/devices/pci0000:00/usb1/1-2/1-2:1.2/0003:{v}:{p}.0007/hidraw/hidraw4", false},
       {"/devices/virtual/misc/uhid/0003:{V}:FFFF.0001/hidraw/hidraw0", false},
       {"/devices/virtual/misc/uhid/0003:FFFF:{P}.0001/hidraw/hidraw0", false},
-      {"/{P}/{V}", true},     // the two searches are independent of each other's position
-      {"x{V}{P}", true},      // right after the first character
-      {"{V}:{P}", false},     // the vendor ID only at the very start
-      {"{V}/{V}:{P}", true},  // ... but found again further on
+      {"/devices/virtual/misc/uhid/0003:{V}:1234.{P}/hidraw/hidraw0", false},  // the IDs elsewhere in the HID id
+      {"/{P}/{V}", false},
+      {"x{V}{P}", false},
+      {"/{V}:{P}/0003:FFFF:FFFF.0001", false},
       {"", false},
   };
   for (const auto& c : cases) {

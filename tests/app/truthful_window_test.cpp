@@ -1,6 +1,9 @@
 // Whatever fails, the window shows only what the mouse holds: every operation under every fault of the virtual
 // mouse, the mouse's own events around reads and writes, removals with pending edits, lost notices and notices
 // that arrive while a menu or a message box is open.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -12,13 +15,15 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 #include <functional>
 
 #include "app/app_fixture.h"
+#include "device/change_stamp.h"
 #include "device/commands.h"
-#include "device/write_counter.h"
 #include "session/session_texts.h"
 #include "support/modal_helpers.h"
+#include "support/temp_dir.h"
 
 namespace qm4::testing {
 namespace {
@@ -43,12 +48,13 @@ class TruthfulWindowTest : public AppTest {
       EXPECT_EQ(g_appliedConfig, held);
     }
     const QString status = window->StatusText();
+    const QString unconfirmed = QString::fromStdString(session::StatusText(session::Status::writeUnconfirmed));
     if (ControlsOn()) {
-      EXPECT_TRUE(status == kConnected || status == kUncertain) << status.toStdString();
+      EXPECT_TRUE(status == kConnected || status == kUncertain || status == unconfirmed) << status.toStdString();
     } else {
       EXPECT_NE(status, kConnected);
     }
-    if (status == kUncertain) {
+    if (status == kUncertain || status == unconfirmed) {
       EXPECT_TRUE(ApplyOn());
     }
   }
@@ -372,7 +378,7 @@ TEST_F(TruthfulWindowTest, ApplyNeverRevertsAnotherProgramsChange) {
   ConfigBlock block = mouse.StoredBlock();
   EncodeConfig(other, block);
   mouse.SetStoredBlock(block);
-  device::GetWriteCounter().Bump();  // as qm4ctl does after its write
+  device::BumpMouseStamp();  // as qm4ctl does after its write
 
   EditPollingRate();
   const std::uint8_t polling = g_config.pollingDivisor;
@@ -392,6 +398,59 @@ TEST_F(TruthfulWindowTest, ApplyNeverRevertsAnotherProgramsChange) {
   EXPECT_EQ(Decoded(mouse.StoredBlock()).pollingDivisor, polling);
   EXPECT_FALSE(ApplyOn());
   ExpectTruthful("after the second APPLY");
+}
+
+// Another program (qm4ctl, run as a process) writes the mouse kept in a file while the window shows it: the window
+// learns of it through the file's change stamp, reads it again on its own, shows it with the user's edit still pending
+// on top, and says what happened; its own writes raise no such status.
+TEST_F(TruthfulWindowTest, AnotherProgramsWriteIsShownWithoutAsking) {
+  TempDir dir;
+  const std::string file = dir / "mouse.bin";
+  const auto save = [&](const ConfigBlock& block) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
+  };
+  const auto load = [&] {
+    ConfigBlock block{};
+    std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(block.data()), block.size());
+    return block;
+  };
+  save(mouse.StoredBlock());
+  // The window's mouse is the file, as for qm4ctl --virtual=FILE: each lock loads what another program saved.
+  mouse.SetLockPath(file);
+  mouse.SetOnLocked([&] { mouse.SetStoredBlock(load()); });
+  Open();
+  EditPollingRate();
+  const std::uint8_t edited = g_config.pollingDivisor;
+
+  const pid_t writer = fork();
+  if (writer == 0) {
+    execl(QM4CTL_PATH, QM4CTL_PATH, ("--virtual=" + file).c_str(), "set", "lift_off_distance_mm=1.5", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(writer, &status, 0), writer);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const QString changed = QString::fromStdString(session::StatusText(session::Status::changedElsewhere));
+  EXPECT_TRUE(WaitUntil([&] { return window->StatusText() == changed; }, 5000)) << window->StatusText().toStdString();
+  Settle();
+  EXPECT_EQ(g_appliedConfig, Decoded(load()));
+  EXPECT_EQ(g_config.pollingDivisor, edited);
+  EXPECT_TRUE(ApplyOn());
+
+  // "APPLY" writes the edit on top of the other program's change (the frame sent carries both; this window keeps no
+  // file of its own to save it in).
+  mouse.ClearFrames();
+  Find<QPushButton>("1043")->click();
+  Settle();
+  ConfigBlock sent{};
+  for (const auto& frame : mouse.Frames()) {
+    if (frame.kind == device::VirtualMouse::Frame::Kind::setFeature && frame.bytes.size() > 16 &&
+        frame.bytes[1] == device::kCmdWriteBlock)
+      std::copy_n(frame.bytes.begin() + 16, sent.size(), sent.begin());
+  }
+  EXPECT_EQ(Decoded(sent).liftOffDistance, Decoded(load()).liftOffDistance);
+  EXPECT_EQ(Decoded(sent).pollingDivisor, edited);
+  mouse.SetOnLocked({});
 }
 
 // A stored angle of -128 shows as 0 on the Advanced Sensor page, which puts 0 in the working copy: "APPLY" is on.

@@ -34,8 +34,10 @@ namespace fs = std::filesystem;
 // A started qm4ctl with pipes to its standard input, output and error.
 class Program {
  public:
-  // With outPath, standard output goes to that file instead of a pipe.
-  Program(const std::vector<std::string>& args, const fs::path& dir, const char* outPath = nullptr) {
+  // With outPath, standard output goes to that file instead of a pipe. With a prefix, qm4ctl runs through that command
+  // (setpriv, to run as another user); without runtimeDir, XDG_RUNTIME_DIR is unset, as under sudo.
+  Program(const std::vector<std::string>& args, const fs::path& dir, const char* outPath = nullptr,
+          const std::vector<std::string>& prefix = {}, bool runtimeDir = true) {
     int inPipe[2], outPipe[2], errPipe[2];
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) std::abort();
     pid_ = fork();
@@ -49,13 +51,20 @@ class Program {
       }
       if (chdir(dir.c_str()) != 0) _exit(127);
       // The write count of a real-mouse command, the profiles and the rules stay inside the test's directory.
-      setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+      if (runtimeDir) {
+        setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+      } else {
+        unsetenv("XDG_RUNTIME_DIR");
+      }
       setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(QM4CTL_PATH)};
+      std::vector<char*> argv;
+      for (const std::string& arg : prefix)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(const_cast<char*>(QM4CTL_PATH));
       for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
-      execv(QM4CTL_PATH, argv.data());
+      execv(argv[0], argv.data());
       _exit(127);
     }
     close(inPipe[0]);
@@ -90,6 +99,18 @@ class Program {
   void Signal(int signal) { kill(pid_, signal); }
   pid_t pid() const { return pid_; }
 
+  // Reads output until the predicate holds for standard output, or both pipes end, or 10 s pass.
+  template <typename Pred>
+  bool ReadOutUntil(Pred outSays) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!outSays(out) && (out_ >= 0 || err_ >= 0) && std::chrono::steady_clock::now() < deadline) {
+      pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+      if (poll(fds, 2, 100) <= 0) continue;
+      Drain(fds[0], out_, out);
+      Drain(fds[1], err_, err);
+    }
+    return outSays(out);
+  }
   // Reads output until the predicate holds for standard error, or both pipes end, or 10 s pass.
   template <typename Pred>
   bool ReadUntil(Pred errorSays) {
@@ -602,6 +623,71 @@ TEST_F(Qm4ctlTest, WatchEndsCleanlyOnInterruptAndTerminate) {
     program.Signal(signal);
     EXPECT_EQ(program.Finish(), 0) << program.err;
     EXPECT_EQ(program.out, "");
+  }
+}
+
+// Programs that share the virtual mouse's file as they share a mouse: every running `watch` prints another program's
+// write as an event, whoever writes (this user, another user, a command without a runtime folder as under sudo) and
+// whenever (the mouse idle, or held by another program while the write waits), and no write is lost or undone.
+TEST_F(Qm4ctlTest, EveryWatchSeesEveryOtherProgramsWrite) {
+  const bool asRoot = geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0;
+  struct Case {
+    const char* name;
+    std::vector<std::string> prefix;
+    bool runtimeDir;
+    bool heldMeanwhile;
+  } cases[] = {
+      {"this user, idle", {}, true, false},
+      {"this user, while another program holds the mouse", {}, true, true},
+      {"no runtime folder, idle", {}, false, false},
+      {"no runtime folder, while another program holds the mouse", {}, false, true},
+      {"another user, idle", {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"}, true, false},
+      {"another user, while another program holds the mouse",
+       {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"},
+       true,
+       true},
+  };
+  // Other users reach the folder and the file as they would reach the mouse's node (the udev rule's access).
+  fs::permissions(dir_, fs::perms::all);
+  ASSERT_EQ(RunVirtual({"show"}).code, 0);
+  fs::permissions(dir_ / "mouse.bin", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+  int rate = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.prefix.empty() && !asRoot) continue;  // another user can be taken on only as root
+    rate = rate == 1000 ? 500 : 1000;
+    // Two programs watch, one of them in JSON.
+    Program text({"--virtual=mouse.bin", "watch"}, dir_);
+    Program json({"--virtual=mouse.bin", "watch", "--json"}, dir_);
+    for (Program* watch : {&text, &json})
+      ASSERT_TRUE(watch->ReadUntil([](const std::string& err) { return Contains(err, "watching"); })) << watch->err;
+    std::optional<testing::LockHoldingProcess> holder;
+    if (c.heldMeanwhile) holder.emplace((dir_ / "mouse.bin").string());
+    Program writer({"--virtual=mouse.bin", "set", "polling_rate_hz=" + std::to_string(rate)}, dir_, nullptr, c.prefix,
+                   c.runtimeDir);
+    if (holder) {
+      ASSERT_TRUE(writer.ReadUntil([](const std::string& err) { return Contains(err, "waiting for"); })) << writer.err;
+      holder->Release();
+    }
+    ASSERT_EQ(writer.Finish(), 0) << writer.err;
+    const std::string line = "polling_rate_hz  " + std::to_string(rate) + "\n";
+    const std::string field = "\"polling_rate_hz\":" + std::to_string(rate);
+    EXPECT_TRUE(text.ReadOutUntil([&](const std::string& out) { return Contains(out, line); })) << text.out;
+    EXPECT_TRUE(Contains(text.out, "another program changed the mouse's settings:\n")) << text.out;
+    EXPECT_TRUE(json.ReadOutUntil([&](const std::string& out) { return Contains(out, field); })) << json.out;
+    EXPECT_TRUE(Contains(json.out, "\"changed_by\":\"another program\"")) << json.out;
+    // A second program writes another setting after the first: both stay.
+    const Result second = RunVirtual({"set", std::string("angle_snapping=") + (rate == 1000 ? "true" : "false")});
+    EXPECT_EQ(second.code, 0) << second.err;
+    const Result shown = RunVirtual({"show", "--json"});
+    EXPECT_TRUE(Contains(shown.out, "\"polling_rate_hz\": " + std::to_string(rate))) << shown.out;
+    EXPECT_TRUE(Contains(shown.out, std::string("\"angle_snapping\": ") + (rate == 1000 ? "true" : "false")))
+        << shown.out;
+    for (Program* watch : {&text, &json}) {
+      watch->Signal(SIGTERM);
+      EXPECT_EQ(watch->Finish(), 0) << watch->err;
+    }
   }
 }
 

@@ -67,5 +67,29 @@ TEST(NoticeFromUeventTest, OnlyTheMousesHidrawNodesComingAndGoingMakeNotices) {
   }
 }
 
+// Only the HID id's exact ":VVVV:PPPP." names the mouse; its IDs elsewhere in the path (another device whose product
+// is the mouse's vendor ID, a serial, a bus path) do not.
+TEST(PathNamesMouseTest, OnlyTheExactVendorAndProductPartOfTheHidIdMatches) {
+  struct Case {
+    const char* path;
+    bool names;
+  } cases[] = {
+      {"/devices/usb1/1-2/1-2:1.1/0003:3A5C:0E41.0007/hidraw/hidraw3", true},
+      {"/devices/usb1/1-2/1-2:1.1/0005:3A5C:0E41.0001/hidraw/hidraw0", true},
+      {"/devices/usb1/1-2/1-2:1.1/0003:3A5C:1234.0E41/hidraw/hidraw3", false},
+      {"/devices/usb1/1-2/1-2:1.1/0003:0E41:3A5C.0007/hidraw/hidraw3", false},
+      {"/devices/usb1/1-2/1-2:1.1/0003:1D2E:3A5C.0E41/hidraw/hidraw3", false},
+      {"/devices/3A5C:0E41/1-2:1.1/0003:1D2E:0C07.0007/hidraw/hidraw3", false},
+      {"/devices/usb1/1-2/1-2:1.1/0003:3A5C:0E41/hidraw/hidraw3", false},
+      {"/devices/usb1/1-2/1-2:1.1/0003:3A5C:0E410.0007/hidraw/hidraw3", false},
+      {"/devices/usb1/1-2/1-2:1.1/0003:13A5C:0E41.0007/hidraw/hidraw3", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(PathNamesMouse(c.path), c.names);
+  }
+}
+
 }  // namespace
 }  // namespace qm4::device

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/event_listener.h"
 #include "device/operations.h"
-#include "device/write_counter.h"
 #include "session/session_fixture.h"
 
 namespace qm4::testing {
@@ -195,7 +195,7 @@ TEST_F(SessionTest, AnotherProgramsWriteIsNeverSilentlyReverted) {
   ConfigBlock block = mouse.StoredBlock();
   EncodeConfig(other, block);
   mouse.SetStoredBlock(block);
-  device::GetWriteCounter().Bump();
+  device::BumpMouseStamp();
 
   MouseConfig edited = g_config;
   edited.pollingDivisor = edited.pollingDivisor == 8 ? 16 : 8;
@@ -231,7 +231,7 @@ TEST_F(SessionTest, TheWireIsUnchangedWhenNoOtherProgramWrote) {
   } cases[] = {
       {"no other program", [] {}, 0, 1},
       // The count moved but the block is the same (another program wrote what the mouse held): read, then write.
-      {"another program wrote the same", [] { device::GetWriteCounter().Bump(); }, 1, 1},
+      {"another program wrote the same", [] { device::BumpMouseStamp(); }, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,17 +341,8 @@ TEST_F(SessionTest, EveryOperationUnderEveryFaultWithUnplugsAndEditsTellsTheTrut
       {"level write",
        [](SessionTest& t) {
          // As the Basic page's level switch does it.
-         if (!t.session->BeginWrite()) return;
-         const MouseConfig before = g_appliedConfig;
          g_config.activeCpiLevel = static_cast<std::uint8_t>((g_config.activeCpiLevel + 1) % 4);
-         g_appliedConfig.activeCpiLevel = g_config.activeCpiLevel;
-         t.session->Write([&t, before](bool written) {
-           if (!written) {
-             g_appliedConfig = before;
-             UpdateApplyState();
-           }
-           t.session->EndWrite();
-         });
+         t.session->SwitchLevel();
        }},
       {"factory reset", [](SessionTest& t) { t.session->FactoryReset(); }},
   };

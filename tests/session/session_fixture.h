@@ -167,7 +167,8 @@ class SessionTest : public ::testing::Test {
       EXPECT_EQ(g_appliedConfig, Held(mouse));
     }
     if (view.editable) {
-      EXPECT_TRUE(view.status == session::Status::connected || view.status == session::Status::uncertain);
+      EXPECT_TRUE(view.status == session::Status::connected || view.status == session::Status::uncertain ||
+                  view.status == session::Status::writeUnconfirmed || view.status == session::Status::changedElsewhere);
     } else {
       EXPECT_NE(view.status, session::Status::connected);
     }

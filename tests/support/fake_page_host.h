@@ -1,8 +1,6 @@
-// A PageHost for page tests: records the write-path calls, answers them from a script and keeps what was written.
+// A PageHost for page tests: records the level switches, answers them from a script and keeps what each one saw.
 #pragma once
 
-#include <deque>
-#include <functional>
 #include <vector>
 
 #include "config/mouse_config.h"
@@ -10,46 +8,28 @@
 
 namespace qm4::testing {
 
-// Stands in for the main window's write path. Installs itself as ui::g_mainWindow for its lifetime.
+// Stands in for the main window's level switch. Installs itself as ui::g_mainWindow for its lifetime.
 class FakePageHost final : public ui::PageHost {
  public:
-  enum class Call { kBegin, kWrite, kEnd };
-
   FakePageHost() : previous_(ui::g_mainWindow) { ui::g_mainWindow = this; }
   ~FakePageHost() override { ui::g_mainWindow = previous_; }
   FakePageHost(const FakePageHost&) = delete;
   FakePageHost& operator=(const FakePageHost&) = delete;
 
-  bool BeginDeviceWrite() override {
-    calls.push_back(Call::kBegin);
-    return beginAnswer;
-  }
   bool DeviceBusy() const override { return busy; }
-  // Answers at once, as if the write had already run.
-  void WriteConfigWithAttempts(std::function<void(bool written)> done) override {
-    calls.push_back(Call::kWrite);
-    written.push_back(g_config);
-    bool answer = true;
-    if (!writeAnswers.empty()) {
-      answer = writeAnswers.front();
-      writeAnswers.pop_front();
-    }
-    done(answer);
-  }
-  void EndDeviceWrite(bool accepted) override {
-    calls.push_back(Call::kEnd);
-    endFlags.push_back(accepted);
+  bool SwitchActiveLevel() override {
+    ++switches;
+    if (switchAnswer) switched.push_back(g_config);
+    return switchAnswer;
   }
 
-  // Script: what BeginDeviceWrite answers, and the answers of successive writes (true once they run out).
-  bool beginAnswer = true;
+  // Script: what SwitchActiveLevel answers (false: refused, as while another operation runs).
+  bool switchAnswer = true;
   bool busy = false;
-  std::deque<bool> writeAnswers;
 
-  // Record: every call in order, g_config as each write saw it, the flag of each EndDeviceWrite.
-  std::vector<Call> calls;
-  std::vector<MouseConfig> written;
-  std::vector<bool> endFlags;
+  // Record: how many switches were asked for, and g_config as each one that was taken saw it.
+  int switches = 0;
+  std::vector<MouseConfig> switched;
 
  private:
   ui::PageHost* previous_;

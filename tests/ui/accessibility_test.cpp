@@ -395,13 +395,12 @@ TEST_F(AccessibilityTest, ALevelIsChosenWithSpace) {
   // Enter and Esc choose nothing.
   QTest::keyClick(radio, Qt::Key_Return);
   QTest::keyClick(radio, Qt::Key_Escape);
-  EXPECT_TRUE(host_.written.empty());
+  EXPECT_TRUE(host_.switched.empty());
 
   QTest::keyClick(radio, Qt::Key_Space);
   EXPECT_TRUE(radio->isChecked());
-  ASSERT_EQ(host_.written.size(), 1u);
-  EXPECT_EQ(host_.written[0].activeCpiLevel, 2);
-  EXPECT_EQ(g_appliedConfig.activeCpiLevel, 2);
+  ASSERT_EQ(host_.switched.size(), 1u);
+  EXPECT_EQ(host_.switched[0].activeCpiLevel, 2);
   EXPECT_FALSE(Control<QRadioButton>("1062")->isChecked());
 }
 

@@ -697,15 +697,12 @@ TEST_P(LevelSelectionTest, ChoosesTheLevelAndWritesAtOnce) {
   QTest::mouseClick(page->findChild<QWidget*>(id), Qt::LeftButton);
   EXPECT_EQ(CheckedRadio(), c.level);
   if (!c.writes) {
-    EXPECT_TRUE(host.calls.empty());
+    EXPECT_EQ(host.switches, 0);
     return;
   }
-  using Call = FakePageHost::Call;
-  EXPECT_EQ(host.calls, (std::vector<Call>{Call::kBegin, Call::kWrite, Call::kEnd}));
-  ASSERT_EQ(host.written.size(), 1u);
-  EXPECT_EQ(host.written[0].activeCpiLevel, c.level);
+  ASSERT_EQ(host.switched.size(), 1u);
+  EXPECT_EQ(host.switched[0].activeCpiLevel, c.level);
   EXPECT_EQ(g_config.activeCpiLevel, c.level);
-  EXPECT_EQ(g_appliedConfig.activeCpiLevel, c.level);
   EXPECT_EQ(applyCalls, 0);
 }
 
@@ -715,69 +712,39 @@ INSTANTIATE_TEST_SUITE_P(BasicPage, LevelSelectionTest,
                                            SelectCase{Via::kRadio, 0, true}, SelectCase{Via::kLabel, 2, true},
                                            SelectCase{Via::kSwatch, 3, true}));
 
-TEST_F(BasicPageTest, SwitchingDropsPendingOptionsAndOtherLevelEdits) {
+// The switch hands the session what the page shows: the new level count, the chosen level and its CPI as edited, and
+// the page's other picks; what of it reaches the mouse is the session's rule.
+TEST_F(BasicPageTest, SwitchingHandsTheSessionWhatThePageShows) {
   g_config.pollingDivisor = g_appliedConfig.pollingDivisor = 8;
   page->LoadFromConfig();
   QTest::mouseClick(Check("1064"), Qt::LeftButton);  // angle snapping pending
-  QTest::mouseClick(Check("1066"), Qt::LeftButton);  // the LED setting pending
   Pick(List("1019"), 2);                             // three levels
-  Pick(List("1024"), 4);                             // an LOD pick pending
-  Pick(List("1085"), 0);                             // a polling rate pending
   Box(1, false)->setText("900");                     // level 2 edited
   Box(0, true)->setText("450");                      // level 1 edited, shown on the page
-  g_config.sensorTuning = 5;
 
   QTest::mouseClick(Get<QLabel>(kRow[0].label), Qt::LeftButton);
 
-  ASSERT_EQ(host.written.size(), 1u);
-  const MouseConfig& sent = host.written[0];
-  EXPECT_EQ(sent.angleSnapping, 0);
-  EXPECT_EQ(sent.liftOffLed, 1);
-  EXPECT_EQ(sent.liftOffDistance, 1);
-  EXPECT_EQ(sent.cpiLevelCount, 3);
-  EXPECT_EQ(g_appliedConfig.cpiLevelCount, 3);
-  EXPECT_EQ(g_appliedConfig.activeCpiLevel, 0);
-  EXPECT_EQ(sent.sensorTuning, 0);
-  EXPECT_EQ(sent.cpi[1], g_appliedConfig.cpi[1]);
-  EXPECT_EQ(sent.cpi[0], (CpiLevel{1, 400, 450}));
-  EXPECT_EQ(sent.pollingDivisor, 64);
-  EXPECT_EQ(g_config.cpi[1].x, 800);
-  EXPECT_EQ(g_appliedConfig.cpi[0], (CpiLevel{1, 400, 450}));
-  EXPECT_EQ(g_appliedConfig.pollingDivisor, 8);
+  ASSERT_EQ(host.switched.size(), 1u);
+  const MouseConfig& handed = host.switched[0];
+  EXPECT_EQ(handed.activeCpiLevel, 0);
+  EXPECT_EQ(handed.cpiLevelCount, 3);
+  EXPECT_EQ(handed.cpi[0], (CpiLevel{1, 400, 450}));
+  EXPECT_EQ(handed.cpi[1].x, 900);
+  EXPECT_EQ(handed.angleSnapping, 1);
   // The controls keep showing the new picks.
   EXPECT_TRUE(Check("1064")->isChecked());
-  EXPECT_EQ(List("1024")->currentText(), "1.7mm");
   EXPECT_EQ(Box(1, false)->text(), "900");
-}
-
-TEST_F(BasicPageTest, FailedSwitchLeavesTheAppliedCopyAsItWas) {
-  page->LoadFromConfig();
-  Box(2, false)->setText("2000");
-  Box(0, false)->setText("500");                     // another level's edit, dropped by the switch
-  QTest::mouseClick(Check("1064"), Qt::LeftButton);  // angle snapping, dropped too
-  host.writeAnswers = {false};
-  const MouseConfig appliedBefore = g_appliedConfig;
-  apply = false;
-  QTest::mouseClick(Get<CKivStatic>(kRow[2].swatch), Qt::LeftButton);
-  EXPECT_EQ(host.endFlags, std::vector<bool>{false});
-  EXPECT_EQ(g_appliedConfig, appliedBefore);
-  EXPECT_EQ(g_config.activeCpiLevel, 2);
-  EXPECT_EQ(g_config.cpi[2].x, 2000);
-  // What the switch dropped from the working copy stays dropped.
-  EXPECT_EQ(g_config.cpi[0].x, 400);
-  EXPECT_EQ(g_config.angleSnapping, 0);
-  EXPECT_TRUE(apply);  // the unwritten level switch is now a pending change
 }
 
 TEST_F(BasicPageTest, SwitchWithoutTheMouseChangesOnlyTheWorkingCopy) {
   page->LoadFromConfig();
   page->EnableControls(false);
-  host.beginAnswer = false;
+  host.switchAnswer = false;
   Box(3, false)->setEnabled(true);
   QTest::mouseClick(Get<QLabel>(kRow[3].label), Qt::LeftButton);
   EXPECT_TRUE(Radio(3)->isChecked());
   EXPECT_FALSE(Radio(3)->isEnabled());
-  EXPECT_EQ(host.calls, std::vector<FakePageHost::Call>{FakePageHost::Call::kBegin});
+  EXPECT_EQ(host.switches, 1);
   EXPECT_EQ(g_config.activeCpiLevel, 3);
   EXPECT_EQ(g_appliedConfig.activeCpiLevel, 1);
 }
@@ -794,7 +761,7 @@ TEST_F(BasicPageTest, DeviceLevelChecksItsRadioInBothCopies) {
     EXPECT_EQ(g_appliedConfig.activeCpiLevel, c.level);
   }
   EXPECT_EQ(applyCalls, 0);
-  EXPECT_TRUE(host.calls.empty());
+  EXPECT_EQ(host.switches, 0);
 }
 
 }  // namespace

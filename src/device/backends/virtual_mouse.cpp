@@ -77,6 +77,7 @@ struct VirtualMouseFace {
   std::vector<std::deque<InputReport>*> eventQueues;
   OpenError openError = OpenError::none;
   std::string lockPath;
+  std::function<void()> onLocked;
   bool hotplugStarted = false;
   int hotplugFd = -1;
   std::vector<DeviceNotice> notices;
@@ -260,6 +261,20 @@ std::string VirtualMouse::LockPath(const HidDeviceEntry&) {
 void VirtualMouse::SetLockPath(const std::string& path) {
   std::lock_guard lock(state_->mutex);
   state_->lockPath = path;
+}
+
+void VirtualMouse::Locked() {
+  std::function<void()> onLocked;
+  {
+    std::lock_guard lock(state_->mutex);
+    onLocked = state_->onLocked;
+  }
+  if (onLocked) onLocked();
+}
+
+void VirtualMouse::SetOnLocked(std::function<void()> onLocked) {
+  std::lock_guard lock(state_->mutex);
+  state_->onLocked = std::move(onLocked);
 }
 
 ConfigBlock VirtualMouse::FactoryBlock() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ class VirtualMouse final : public HidBackend {
   // The file that programs sharing this mouse lock (qm4ctl --virtual=FILE locks FILE); empty, the default, for a mouse
   // that lives in one process only.
   void SetLockPath(const std::string& path);
+  // Called whenever a program's lock on the mouse is taken in this process (HidBackend::Locked): a mouse kept in a
+  // file loads it again there, since another program may have saved it.
+  void Locked() override;
+  void SetOnLocked(std::function<void()> onLocked);
 
   // What the mouse holds.
   ConfigBlock StoredBlock() const;

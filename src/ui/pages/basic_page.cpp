@@ -401,35 +401,8 @@ void CSensorDlg::SelectLevel(int level) {
 }
 
 void CSensorDlg::SwitchActiveLevel() {
-  PageHost* host = g_mainWindow;
-  if (host == nullptr || !host->BeginDeviceWrite()) return;
-
-  // Pending changes of these four options are dropped: the mouse gets the applied values.
-  g_config.angleSnapping = g_appliedConfig.angleSnapping;
-  g_config.liftOffDistance = g_appliedConfig.liftOffDistance;
-  g_config.liftOffLed = g_appliedConfig.liftOffLed;
-  g_config.sensorTuning = g_appliedConfig.sensorTuning;
-
-  const MouseConfig appliedBefore = g_appliedConfig;
-  g_appliedConfig.activeCpiLevel = g_config.activeCpiLevel;
-  g_appliedConfig.cpiLevelCount = g_config.cpiLevelCount;
-  const std::uint8_t active = g_config.activeCpiLevel;
-  if (active < kCpiLevelCount) {
-    g_appliedConfig.cpi[active] = g_config.cpi[active];
-    // Pending edits of the other levels are dropped from the working copy.
-    for (int level = 0; level < kCpiLevelCount; ++level) {
-      if (level != active) g_config.cpi[level] = g_appliedConfig.cpi[level];
-    }
-  }
-
-  host->WriteConfigWithAttempts([host, appliedBefore](bool written) {
-    if (!written) {
-      // Nothing reached the mouse, so the applied copy must not claim the new level.
-      g_appliedConfig = appliedBefore;
-      UpdateApplyState();
-    }
-    host->EndDeviceWrite(written);
-  });
+  // What goes to the mouse with the level, and what the copies claim while it is written, is the session's rule.
+  if (g_mainWindow != nullptr) g_mainWindow->SwitchActiveLevel();
 }
 
 void CSensorDlg::SetActiveLevelFromDevice(std::uint8_t level) {

@@ -1,4 +1,4 @@
-// What the pages need from the main window: the one write path that "APPLY" and the Basic page's level switch share.
+// What the pages need from the main window: the level switch, which writes at once through the session.
 #pragma once
 
 #include <functional>
@@ -8,16 +8,12 @@ namespace qm4::ui {
 class PageHost {
  public:
   virtual ~PageHost() = default;
-  // Claims the write path (applyBusy). False, with nothing claimed, while another device operation runs.
-  virtual bool BeginDeviceWrite() = 0;
-  // True while a device operation runs, when BeginDeviceWrite would refuse.
+  // True while a device operation runs, when SwitchActiveLevel would refuse.
   virtual bool DeviceBusy() const = 0;
-  // Starts writing g_config as it stands now, with up to three attempts (300, 350, 400 ms), opening the mouse first
-  // when none is open. Returns at once; done runs later on the UI thread, true when the mouse accepted the block.
-  virtual void WriteConfigWithAttempts(std::function<void(bool written)> done) = 0;
-  // Releases the write path. After an accepted write with multiclickAck 1 the Buttons page's acknowledgement box is
-  // hidden.
-  virtual void EndDeviceWrite(bool written) = 0;
+  // Writes the active level and the level count that g_config holds now, with the session's rule for what else goes
+  // along (SessionController::SwitchLevel). Returns at once; false, with nothing changed, while the mouse cannot be
+  // written or another operation runs.
+  virtual bool SwitchActiveLevel() = 0;
 };
 
 // The one main window, set when it is constructed.

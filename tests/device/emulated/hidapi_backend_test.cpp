@@ -1,5 +1,7 @@
 // The hidapi backend against the emulated hidraw nodes: enumeration from the report descriptor, report IDs and byte
 // counts of feature reports, how errno is sorted into transient and hard failures, and access denied.
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <string>
 #include <tuple>
 
+#include "device/change_stamp.h"
 #include "device/commands.h"
 #include "device/event_listener.h"
 #include "device/operations.h"
@@ -92,6 +95,40 @@ TEST_F(EmulatedDeviceTest, TheLockIsOnTheNodeOfTheConfigurationCollection) {
   EXPECT_EQ(device::ConfigInterfaceLockPath(), "");
   const device::ProcessLock none;
   EXPECT_EQ(none.state(), device::ProcessLock::State::nothingToLock);
+}
+
+// The change stamp lives on the configuration collection's node: a write frame delivered to the mouse, confirmed or
+// not, moves its times, and inotify tells a watch of the node's folder (the kernel's IN_ATTRIB).
+TEST_F(EmulatedDeviceTest, EveryDeliveredWriteFrameMovesTheNodesStampAndIsWatched) {
+  struct Case {
+    const char* name;
+    bool refuse;  // the mouse answers status 2: delivered, never confirmed
+  } cases[] = {{"confirmed", false}, {"never confirmed", true}};
+  ASSERT_EQ(device::OpenConfigInterface(device::kProductId), 1);
+  const std::unique_ptr<device::ChangeWatch> watch = device::MakeInotifyChangeWatch();
+  ASSERT_GE(watch->fd(), 0);
+  watch->Follow(mouse.VendorNode());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mouse.model().SetRefuseWrite(c.refuse);
+    watch->TakeChanges();
+    const std::optional<device::Stamp> before = device::ReadMouseStamp();
+    ASSERT_TRUE(before.has_value());
+    const device::ProcessLock lock;
+    MouseConfig config;
+    LoadDefaultConfig(config);
+    bool delivered = false;
+    EXPECT_EQ(device::WriteConfigBlockWithAttempts(config, &delivered), !c.refuse);
+    EXPECT_TRUE(delivered);
+    const std::optional<device::Stamp> after = device::ReadMouseStamp();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_NE(*after, *before);
+    EXPECT_EQ(device::LastOwnStamp(), after);
+    pollfd ready{watch->fd(), POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 1000), 1);
+    EXPECT_TRUE(watch->TakeChanges());
+  }
+  mouse.model().SetRefuseWrite(false);
 }
 
 TEST_F(EmulatedDeviceTest, FeatureReportsCarryTheReportIdAndCountIt) {
