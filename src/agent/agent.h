@@ -131,11 +131,11 @@ class Agent {
   device::DispatchQueue events_;
   AgentParts parts_;
   AgentOptions options_;
-  session::FocusRules rules_;  // the rules in force: the last good ones read
-  bool rulesBroken_ = false;   // the rules file does not validate (said once, until it does again)
-  std::string rulesProblem_;   // why, while it does not
+  session::FocusRules rules_;       // the rules in force: the last good ones read
+  bool rulesBroken_ = false;        // the rules file does not validate (said once, until it does again)
+  std::string rulesProblem_;        // why, while it does not
   bool changeCheckPosted_ = false;  // a check of another program's write waits for or runs on the worker
-  std::string endReason_;      // why the loop ends, when a watched descriptor ends it
+  std::string endReason_;           // why the loop ends, when a watched descriptor ends it
   std::unique_ptr<session::LibraryWatch> libraryWatch_;
   std::unique_ptr<Notifier> notifier_;
   std::unique_ptr<AgentService> service_;

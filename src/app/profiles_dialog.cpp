@@ -21,9 +21,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "session/rules_merge.h"
 #include "app/app_picker.h"
 #include "session/rule_texts.h"
+#include "session/rules_merge.h"
 #include "ui/controls/accessibility.h"
 #include "ui/controls/dialog_units.h"
 
