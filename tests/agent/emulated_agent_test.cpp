@@ -61,7 +61,9 @@ TEST_F(EmulatedAgentTest, ARefusedWriteIsReportedAndTheNextSwitchSucceeds) {
   desktop.Focus("Game");
   WaitSettled(2);
   EXPECT_EQ(StoredCpi(model), kWorkCpi);
-  EXPECT_NE(agent_->Status().lastProblem.find("refused"), std::string::npos) << agent_->Status().lastProblem;
+  // The mouse answered the block with its failure status: delivered, never confirmed, and said so.
+  EXPECT_NE(agent_->Status().lastProblem.find("was not put on the mouse"), std::string::npos)
+      << agent_->Status().lastProblem;
 
   model.SetRefuseWrite(false);
   desktop.Focus("Editor");

@@ -329,9 +329,17 @@ TEST_F(CompletionTest, ZshOffersWhatEachLineAllows) {
 // The answers for another command table, in process: nested commands, value options, and what each name offers.
 TEST_F(CompletionTest, AnswersFollowTheCommandTable) {
   const std::unique_ptr<CLI::App> app = NestedApp();
-  const char* was = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+  // Private folders, so that no application installed on this machine is offered after "rule add".
+  const char* const kEnvironment[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : kEnvironment) {
+    const char* was = std::getenv(name);
+    saved.push_back(was != nullptr ? std::optional<std::string>(was) : std::nullopt);
+  }
+  fs::create_directories(dir_ / "data");
   setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+  setenv("XDG_DATA_DIRS", (dir_ / "data").c_str(), 1);
   struct AnswerCase {
     std::vector<std::string> words;
     std::vector<std::string> offers;
@@ -366,10 +374,12 @@ TEST_F(CompletionTest, AnswersFollowTheCommandTable) {
   std::ostringstream out;
   WriteCompletionAnswer(Complete(*app, std::vector<std::string>{"profile", "save", "--from=x"}), out);
   EXPECT_EQ(out.str(), "files --from=\n");
-  if (saved) {
-    setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-  } else {
-    unsetenv("XDG_CONFIG_HOME");
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    if (saved[i]) {
+      setenv(kEnvironment[i], saved[i]->c_str(), 1);
+    } else {
+      unsetenv(kEnvironment[i]);
+    }
   }
 }
 
