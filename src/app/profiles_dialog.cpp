@@ -165,10 +165,13 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
     watchNotifier_ = new QSocketNotifier(watch_->fd(), QSocketNotifier::Read, this);
     connect(watchNotifier_, &QSocketNotifier::activated, this, &ProfilesDialog::OnLibraryFilesChanged);
   }
-  // A change that came while a cell was being typed in is taken up once the cell is closed.
-  connect(rules_->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
-    if (rulesFilePending_) QTimer::singleShot(0, this, &ProfilesDialog::FollowRulesFile);
-  });
+  // A change that came while a cell was being typed in is taken up once the cell is closed, whichever delegate edits
+  // it (the application column has its own).
+  for (QAbstractItemDelegate* delegate : {rules_->itemDelegate(), rules_->itemDelegateForColumn(kAppColumn)}) {
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+      if (rulesFilePending_) QTimer::singleShot(0, this, &ProfilesDialog::FollowRulesFile);
+    });
+  }
   Refresh();
   LoadRules();
   connect(choices_, &AppChoices::changed, this, &ProfilesDialog::RenameAppCells);

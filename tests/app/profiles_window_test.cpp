@@ -296,22 +296,37 @@ TEST_F(ProfilesWindowTest, TheDialogFollowsWhatOtherProgramsWriteAndKeepsTheEdit
     ASSERT_EQ(session::SaveFocusRules(rulesPath, two), std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.TableRules() == two; }, kWaitMs));
 
-    // A rule being typed in when the other program drops the steam rule: the typing goes on undisturbed, and the
-    // new rule lands on the other program's rules.
+    // A rule added through the picker is saved at once, on top of the other program's rules.
+    OnModal<app::AppPickerDialog>([](app::AppPickerDialog& picker) {
+      In<QLineEdit>(picker, "appSearch")->setText(QStringLiteral("browser"));
+      In<QPushButton>(picker, "ok")->click();
+    });
     In<QPushButton>(dialog, "addRule")->click();
+    session::FocusRules saved;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !session::LoadFocusRules(rulesPath, saved) && saved.rules.size() == 3 &&
+                 saved.rules[2].app == "browser";
+        },
+        kWaitMs))
+        << session::FocusRulesText(saved);
+
+    // The application of that rule being retyped when the other program drops the steam rule: the typing goes on
+    // undisturbed, and the changed rule lands on the other program's rules.
+    table->editItem(table->item(2, 0));
     auto* editor = table->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
-    editor->setText(QStringLiteral("browser"));
-    ASSERT_EQ(session::SaveFocusRules(rulesPath, {{{"editor", "Work"}}, "Work"}), std::nullopt);
+    editor->setText(QStringLiteral("browser-beta"));
+    const std::string profile = saved.rules[2].profile;
+    ASSERT_EQ(session::SaveFocusRules(rulesPath, {{{"editor", "Work"}, {"browser", profile}}, "Work"}), std::nullopt);
     QTest::qWait(300);
     EXPECT_EQ(table->rowCount(), 3);
     EXPECT_EQ(table->viewport()->findChild<QLineEdit*>(), editor) << "the edit was taken away";
     QTest::keyClick(editor, Qt::Key_Return);
-    session::FocusRules saved;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           return !session::LoadFocusRules(rulesPath, saved) && saved.rules.size() == 2 &&
-                 saved.rules[0] == session::FocusRule{"editor", "Work"} && saved.rules[1].app == "browser";
+                 saved.rules[0] == session::FocusRule{"editor", "Work"} && saved.rules[1].app == "browser-beta";
         },
         kWaitMs))
         << session::FocusRulesText(saved);
