@@ -16,7 +16,7 @@ qm4_start_xvfb() {
   # Xvfb holds the only writing end: it writes the display's number once it accepts clients and then closes it, and
   # if it dies first, the read below ends at once.
   exec {to_xvfb}<>"$qm4_xvfb_dir/displayfd" {from_xvfb}<"$qm4_xvfb_dir/displayfd"
-  Xvfb -displayfd "$to_xvfb" -nolisten tcp "$@" >"$qm4_xvfb_dir/log" 2>&1 {from_xvfb}<&- &
+  Xvfb -displayfd "$to_xvfb" -nolisten tcp -noreset "$@" >"$qm4_xvfb_dir/log" 2>&1 {from_xvfb}<&- &
   qm4_xvfb_pid=$!
   exec {to_xvfb}>&-
   read -r -t 30 number <&"$from_xvfb" || number=""
