@@ -4,7 +4,9 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "app/device_channel.h"
@@ -84,6 +86,23 @@ bool ArgumentsAccepted(int argc, char** argv) {
   return true;
 }
 
+// Whether Qt has a platform to start: one named (QT_QPA_PLATFORM or -platform) or a display to reach. Without any,
+// Qt would abort; the program says why and ends with status 1 instead.
+bool DisplayNamed(int argc, char** argv) {
+  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "-platform" || argument == "--platform" || argument.starts_with("-platform=") ||
+        argument.starts_with("--platform="))
+      return true;
+  }
+  std::fprintf(stderr, "qm4-config: no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +115,7 @@ int main(int argc, char** argv) {
   // With arguments, the mouse is read only once they have passed.
   std::unique_ptr<qm4::app::DeviceChannel> channel;
   if (argc <= 1 || ArgumentsAccepted(argc, argv)) channel = qm4::app::StartDeviceChannel("qm4-config");
-  if (channel) {
+  if (channel && DisplayNamed(argc, argv)) {
     qm4::app::CUpdaterApp app(argc, argv);
     const std::unique_ptr<qm4::device::HotplugSource> udev = qm4::device::MakeUdevHotplugSource();
     result = app.Run(udev.get(), std::move(channel));

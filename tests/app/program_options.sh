@@ -1,7 +1,8 @@
 #!/bin/sh
 # qm4-config's command line without a display, as its manual page describes it: each case gives the arguments, the
 # exit status and a pattern its output (stdout and stderr) must match. Qt's own options pass the judgement; a wrong
-# option or a stray argument ends the run with status 1 before Qt's platform would start (which would abort, 134).
+# option or a stray argument ends the run with status 1 before Qt's platform would start (which would abort, 134), and
+# so does a start with no display at all.
 #   program_options.sh QM4_CONFIG VERSION
 program=$1
 version=$2
@@ -36,4 +37,5 @@ check 1 "qm4-config: Unknown option 'bogus'" --bogus
 check 1 "qm4-config: Unknown option 'bogus'" -platform offscreen --bogus
 check 1 "qm4-config: unexpected argument 'extra'" extra
 check 1 "qm4-config: Missing value after '-platform'" -platform
+check 1 "qm4-config: no display to show the window on"
 [ "$failures" -eq 0 ]
