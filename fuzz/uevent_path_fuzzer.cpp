@@ -22,12 +22,10 @@ std::string Hex4(std::uint16_t id) {
   return text;
 }
 
-// Whether the text after the path's first character holds both IDs.
+// Whether the path holds the mouse's part of a HID id, ":VVVV:PPPP.", as one run of text.
 bool NamesMouse(std::string_view path) {
-  if (path.empty()) return false;
-  const std::string_view rest = path.substr(1);
-  return rest.find(Hex4(qm4::device::kVendorId)) != std::string_view::npos &&
-         rest.find(Hex4(qm4::device::kProductId)) != std::string_view::npos;
+  const std::string part = ":" + Hex4(qm4::device::kVendorId) + ":" + Hex4(qm4::device::kProductId) + ".";
+  return path.find(part) != std::string_view::npos;
 }
 
 }  // namespace
