@@ -38,6 +38,8 @@ const char* Translate(const char* english) {
   return dgettext(kTextDomain, english);
 }
 
-std::string Translate(const std::string& english) { return Translate(english.c_str()); }
+std::string Translate(const std::string& english) {
+  return Translate(english.c_str());
+}
 
 }  // namespace qm4::session
