@@ -8,6 +8,7 @@ Python bindings are not installed.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -320,6 +321,34 @@ class ToggleTest(DemoOnTheBus):
                 act(box, "Toggle")
                 wait_for(lambda: has(box, Atspi.StateType.CHECKED) == checked, f"{name} to change back")
                 wait_for(lambda: not self.sensitive(*unlocked), f"{unlocked[1]} to turn off again")
+
+
+class LevelRadioTest(DemoOnTheBus):
+    """A level radio pressed through its accessible action switches the mouse's level, as a click does."""
+
+    def block_text(self):
+        act(find(self.panel, Atspi.Role.PUSH_BUTTON, "Refresh"), "Press")
+        block = find(self.panel, Atspi.Role.TEXT, "Block the mouse holds")
+        return block.get_text(0, block.get_character_count())
+
+    def test_pressing_a_level_radio_switches_the_mouses_level(self):
+        for name, level in [("CPI 3", 2), ("CPI 1", 0)]:
+            with self.subTest(radio=name):
+                radio = find(self.window, Atspi.Role.RADIO_BUTTON, name)
+                act(radio, "Press")
+                wait_for(lambda: has(radio, Atspi.StateType.CHECKED), f"{name} to be checked")
+                wait_for(
+                    lambda: re.search(rf"^activeCpiLevel +{level}$", self.block_text(), re.M),
+                    f"the mouse at level {level}",
+                )
+                checked = [
+                    node.get_name()
+                    for node in walk(self.window)
+                    if node.get_role() == Atspi.Role.RADIO_BUTTON and has(node, Atspi.StateType.CHECKED)
+                ]
+                self.assertEqual(checked, [name])
+                # A level pressed while the last switch is still being written is refused, as a click is.
+                wait_for(lambda: find(self.window, Atspi.Role.LABEL, "Mouse connected."), "the switch to end")
 
 
 class StatusEventTest(DemoOnTheBus):
