@@ -239,6 +239,21 @@
     </message>
 </context>
 <context>
+    <name>qm4::app::CommandLine</name>
+    <message>
+        <source>Configures the Tarnwell QM4 gaming mouse.</source>
+        <translation>Konfiguriert die Gaming-Maus Tarnwell QM4.</translation>
+    </message>
+    <message>
+        <source>Displays help on the command-line options.</source>
+        <translation>Zeigt die Hilfe zu den Befehlszeilenoptionen an.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>unerwartetes Argument „%1“</translation>
+    </message>
+</context>
+<context>
     <name>qm4::app::DemoPanel</name>
     <message>
         <source>Tarnwell QM4 Configuration Tool (demo)</source>

@@ -98,6 +98,7 @@ void CKeyboard::showEvent(QShowEvent* event) {
   // Shown again after it ended: a new use, which opens like a new dialog, with a capture of its own.
   if (g_hookTarget != this && !hookFailedUnreported_) {
     keyName_->clear();
+    shownKey_.clear();
     for (QCheckBox* box : {shift_, ctrl_, win_, alt_})
       box->setChecked(false);
     InstallHook();
