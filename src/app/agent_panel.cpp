@@ -2,6 +2,7 @@
 #include "app/agent_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -31,14 +32,14 @@ void RunProgram(QObject* context, const QString& program, const QStringList& arg
   QObject::connect(process, &QProcess::errorOccurred, context, [process, program, done](QProcess::ProcessError error) {
     if (error != QProcess::FailedToStart) return;
     process->deleteLater();
-    done(QStringLiteral("%1 cannot be run").arg(program));
+    done(QCoreApplication::translate("qm4::app::AgentPanel", "%1 cannot be run").arg(program));
   });
   QObject::connect(process, &QProcess::finished, context,
                    [process, program, arguments, done](int code, QProcess::ExitStatus status) {
                      process->deleteLater();
                      if (status == QProcess::NormalExit && code == 0) return done(std::nullopt);
                      const QString said = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
-                     done(QStringLiteral("%1 %2 failed%3")
+                     done(QCoreApplication::translate("qm4::app::AgentPanel", "%1 %2 failed%3")
                               .arg(program, arguments.join(QLatin1Char(' ')),
                                    said.isEmpty() ? QString() : QStringLiteral(": ") + said));
                    });
@@ -99,26 +100,28 @@ class AutostartLauncher final : public AgentLauncher {
   void Enable(Done done) override {
     std::optional<QString> refusal;
     if (entry_.isEmpty() || !QFile::exists(entry_)) {
-      refusal = QStringLiteral("the agent's autostart entry is not installed");
+      refusal = QCoreApplication::translate("qm4::app::AgentPanel", "the agent's autostart entry is not installed");
     } else if (!QDir().mkpath(dir_)) {
-      refusal = QStringLiteral("the folder %1 cannot be made").arg(dir_);
+      refusal = QCoreApplication::translate("qm4::app::AgentPanel", "the folder %1 cannot be made").arg(dir_);
     } else {
       QFile::remove(Copy());
       if (!QFile::copy(entry_, Copy()))
-        refusal = QStringLiteral("the autostart entry cannot be copied to %1").arg(dir_);
+        refusal =
+            QCoreApplication::translate("qm4::app::AgentPanel", "the autostart entry cannot be copied to %1").arg(dir_);
     }
     if (refusal) return Later(std::move(done), refusal);
     QFile::setPermissions(Copy(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     NameHasOwner(bus_, &context_, kService, [this, done](bool running) {
       if (!running && !QProcess::startDetached(program_, arguments_))
-        return done(QStringLiteral("%1 cannot be started").arg(program_));
+        return done(QCoreApplication::translate("qm4::app::AgentPanel", "%1 cannot be started").arg(program_));
       done(std::nullopt);
     });
   }
 
   void Disable(Done done) override {
     if (QFile::exists(Copy()) && !QFile::remove(Copy()))
-      return Later(std::move(done), QStringLiteral("%1 cannot be removed").arg(Copy()));
+      return Later(std::move(done),
+                   QCoreApplication::translate("qm4::app::AgentPanel", "%1 cannot be removed").arg(Copy()));
     NameHasOwner(bus_, &context_, kService, [this, done](bool running) {
       if (!running) return done(std::nullopt);
       auto* watcher = new QDBusPendingCallWatcher(
@@ -126,7 +129,9 @@ class AutostartLauncher final : public AgentLauncher {
           &context_);
       QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_, [watcher, done] {
         watcher->deleteLater();
-        if (watcher->isError()) return done(QStringLiteral("the agent did not stop: ") + watcher->error().message());
+        if (watcher->isError())
+          return done(QCoreApplication::translate("qm4::app::AgentPanel", "the agent did not stop: ") +
+                      watcher->error().message());
         done(std::nullopt);
       });
     });
@@ -189,7 +194,7 @@ class SessionLauncher final : public AgentLauncher {
 
 QString SupportSentence(const QVariantMap& status) {
   const QString text = status.value(QStringLiteral("StatusText")).toString();
-  return text.isEmpty() ? QStringLiteral("The agent is running.") : text;
+  return text.isEmpty() ? QCoreApplication::translate("qm4::app::AgentPanel", "The agent is running.") : text;
 }
 
 }  // namespace
@@ -209,13 +214,16 @@ std::unique_ptr<AgentLauncher> MakeSessionAgentLauncher(const QDBusConnection& b
 }
 
 AgentPanel::AgentPanel(std::unique_ptr<AgentLauncher> launcher, QDBusConnection bus, QWidget* parent)
-    : QGroupBox(tr("Automatic switching"), parent), launcher_(std::move(launcher)), bus_(std::move(bus)) {
+    : QGroupBox(QCoreApplication::translate("qm4::app::AgentPanel", "Automatic switching"), parent),
+      launcher_(std::move(launcher)),
+      bus_(std::move(bus)) {
   setObjectName(QStringLiteral("agentPanel"));
-  check_ = new QCheckBox(tr("Automatic switching"), this);
+  check_ = new QCheckBox(QCoreApplication::translate("qm4::app::AgentPanel", "Automatic switching"), this);
   check_->setObjectName(QStringLiteral("agentEnabled"));
-  check_->setToolTip(
-      tr("Switch the mouse's profile by the focused application, and show a notice when the mouse "
-         "changes its CPI level by itself"));
+  check_->setToolTip(QCoreApplication::translate(
+      "qm4::app::AgentPanel",
+      "Switch the mouse's profile by the focused application, and show a notice when the mouse "
+      "changes its CPI level by itself"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("agentStatus"));
   status_->setWordWrap(true);
@@ -295,7 +303,8 @@ void AgentPanel::ShowStatus(const std::optional<QVariantMap>& status) {
   if (status) {
     text = SupportSentence(*status);
   } else {
-    text = check_->isChecked() ? tr("The agent is not running.") : tr("Off.");
+    text = check_->isChecked() ? QCoreApplication::translate("qm4::app::AgentPanel", "The agent is not running.")
+                               : QCoreApplication::translate("qm4::app::AgentPanel", "Off.");
   }
   if (!problem_.isEmpty()) text = problem_ + QStringLiteral("\n") + text;
   status_->setText(text);

@@ -40,8 +40,11 @@ constexpr int kRecentWaitMs = 1000;
 // The agent waits 5 s for the focus to move; the call waits a little longer for its answer.
 constexpr int kPickSeconds = 5;
 constexpr int kPickCallMs = (kPickSeconds + 2) * 1000;
-const QString kNeedsAgent =
-    QStringLiteral("Picking needs automatic switching: turn it on, or choose the application from the list.");
+QString NeedsAgentText() {
+  return QCoreApplication::translate(
+      "qm4::app::AppPickerDialog",
+      "Picking needs automatic switching: turn it on, or choose the application from the list.");
+}
 // The most applications taken from the agent's answer.
 constexpr int kRecentMax = 64;
 
@@ -144,52 +147,60 @@ AppPickerDialog::AppPickerDialog(AppChoices& choices, QWidget* parent)
       choices_(choices),
       pickWay_(QGuiApplication::platformName() == QLatin1String("xcb") ? PickWay::x11Click : PickWay::agentFocus) {
   setObjectName(QStringLiteral("appPicker"));
-  setWindowTitle(QStringLiteral("Choose an Application"));
+  setWindowTitle(QCoreApplication::translate("qm4::app::AppPickerDialog", "Choose an Application"));
   setFont(ui::DialogFont());
   auto* layout = new QVBoxLayout(this);
-  auto* intro = new QLabel(
-      QStringLiteral("Choose the application for this rule, pick its window, or type the name its window reports."),
-      this);
+  auto* intro =
+      new QLabel(QCoreApplication::translate(
+                     "qm4::app::AppPickerDialog",
+                     "Choose the application for this rule, pick its window, or type the name its window reports."),
+                 this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("appSearch"));
-  search_->setPlaceholderText(QStringLiteral("Search, or type the application's ID"));
+  search_->setPlaceholderText(
+      QCoreApplication::translate("qm4::app::AppPickerDialog", "Search, or type the application's ID"));
   search_->setClearButtonEnabled(true);
-  ui::SetAccessibleText(search_, QStringLiteral("Application"),
-                        QStringLiteral("Narrows the list; what is typed can be used as the application's ID"));
+  ui::SetAccessibleText(
+      search_, QCoreApplication::translate("qm4::app::AppPickerDialog", "Application"),
+      QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                  "Narrows the list; what is typed can be used as the application's ID"));
   layout->addWidget(search_);
 
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("appList"));
   list_->setIconSize(QSize(24, 24));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  ui::SetAccessibleText(list_, QStringLiteral("Applications"),
-                        QStringLiteral("Recently focused applications first, then the installed ones"));
+  ui::SetAccessibleText(list_, QCoreApplication::translate("qm4::app::AppPickerDialog", "Applications"),
+                        QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                                    "Recently focused applications first, then the installed ones"));
   layout->addWidget(list_, 1);
 
   auto* pickRow = new QHBoxLayout;
-  pick_ = new QPushButton(QStringLiteral("Pick a Window"), this);
+  pick_ = new QPushButton(QCoreApplication::translate("qm4::app::AppPickerDialog", "Pick a Window"), this);
   pick_->setObjectName(QStringLiteral("pickWindow"));
   pick_->setAutoDefault(false);
-  ui::SetAccessibleText(pick_, QStringLiteral("Pick a Window"),
-                        pickWay_ == PickWay::x11Click
-                            ? QStringLiteral("Then click the application's window")
-                            : QStringLiteral("Then focus the application within %1 seconds").arg(kPickSeconds));
+  ui::SetAccessibleText(
+      pick_, QCoreApplication::translate("qm4::app::AppPickerDialog", "Pick a Window"),
+      pickWay_ == PickWay::x11Click
+          ? QCoreApplication::translate("qm4::app::AppPickerDialog", "Then click the application's window")
+          : QCoreApplication::translate("qm4::app::AppPickerDialog", "Then focus the application within %1 seconds")
+                .arg(kPickSeconds));
   pickRow->addWidget(pick_);
   pickState_ = new QLabel(this);
   pickState_->setObjectName(QStringLiteral("pickState"));
   pickState_->setWordWrap(true);
-  ui::SetAccessibleText(pickState_, QStringLiteral("Pick state"));
+  ui::SetAccessibleText(pickState_, QCoreApplication::translate("qm4::app::AppPickerDialog", "Pick state"));
   pickRow->addWidget(pickState_, 1);
   layout->addLayout(pickRow);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   ok_->setObjectName(QStringLiteral("ok"));
-  ok_->setText(QStringLiteral("Use"));
-  ui::SetAccessibleText(ok_, QStringLiteral("Use"));
+  ok_->setText(QCoreApplication::translate("qm4::app::AppPickerDialog", "Use"));
+  ui::SetAccessibleText(ok_, QCoreApplication::translate("qm4::app::AppPickerDialog", "Use"));
   buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -199,7 +210,9 @@ AppPickerDialog::AppPickerDialog(AppChoices& choices, QWidget* parent)
   countdown_->setInterval(1000);
   connect(countdown_, &QTimer::timeout, this, [this] {
     secondsLeft_ = std::max(0, secondsLeft_ - 1);
-    pickState_->setText(QStringLiteral("Focus the application within %1 seconds.").arg(secondsLeft_));
+    pickState_->setText(
+        QCoreApplication::translate("qm4::app::AppPickerDialog", "Focus the application within %1 seconds.")
+            .arg(secondsLeft_));
   });
 
   connect(search_, &QLineEdit::textChanged, this, &AppPickerDialog::Fill);
@@ -234,7 +247,8 @@ void AppPickerDialog::Fill() {
   const QString typed = ValidId(text);
   QListWidgetItem* typedItem = nullptr;
   if (!typed.isEmpty() && choices_.Find(typed) == nullptr) {
-    typedItem = new QListWidgetItem(QStringLiteral("Use \u201c%1\u201d as typed").arg(typed), list_);
+    typedItem = new QListWidgetItem(
+        QCoreApplication::translate("qm4::app::AppPickerDialog", "Use “%1” as typed").arg(typed), list_);
     typedItem->setData(Qt::UserRole, typed);
     typedItem->setToolTip(typed);
   }
@@ -247,11 +261,11 @@ void AppPickerDialog::Fill() {
       continue;
     }
     if (app.recent && !recentHeading) {
-      heading(QStringLiteral("Recently focused"));
+      heading(QCoreApplication::translate("qm4::app::AppPickerDialog", "Recently focused"));
       recentHeading = true;
     }
     if (!app.recent && !installedHeading) {
-      heading(QStringLiteral("Installed"));
+      heading(QCoreApplication::translate("qm4::app::AppPickerDialog", "Installed"));
       installedHeading = true;
     }
     auto* item = new QListWidgetItem(choices_.IconOf(app), name, list_);
@@ -273,7 +287,9 @@ void AppPickerDialog::Fill() {
   }
   if (!recentHeading && !installedHeading && text.isEmpty()) {
     auto* item =
-        new QListWidgetItem(QStringLiteral("No applications are known: type the ID, or pick a window."), list_);
+        new QListWidgetItem(QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                                        "No applications are known: type the ID, or pick a window."),
+                            list_);
     item->setFlags(Qt::ItemIsEnabled);
   }
   list_->setCurrentItem(select);
@@ -296,10 +312,11 @@ void AppPickerDialog::OnPick() {
     x11Pick_ = std::make_unique<X11WindowPick>();
     std::string why;
     if (!x11Pick_->Start(nullptr, &why)) {
-      OnPickFailed(Q(why));
+      OnPickFailed(QCoreApplication::translate("qm4::app::X11WindowPick", why.c_str()));
       return;
     }
-    pickState_->setText(QStringLiteral("Click the application's window. Esc cancels."));
+    pickState_->setText(
+        QCoreApplication::translate("qm4::app::AppPickerDialog", "Click the application's window. Esc cancels."));
     x11Notifier_ = new QSocketNotifier(x11Pick_->fd(), QSocketNotifier::Read, this);
     connect(x11Notifier_, &QSocketNotifier::activated, this, [this] {
       const std::optional<WindowPickResult> result = x11Pick_->Take();
@@ -310,23 +327,25 @@ void AppPickerDialog::OnPick() {
           break;
         case WindowPickResult::Kind::cancelled:
           EndPick();
-          pickState_->setText(QStringLiteral("No window was picked."));
+          pickState_->setText(QCoreApplication::translate("qm4::app::AppPickerDialog", "No window was picked."));
           break;
         case WindowPickResult::Kind::failed:
-          OnPickFailed(Q(result->why));
+          OnPickFailed(QCoreApplication::translate("qm4::app::X11WindowPick", result->why.c_str()));
           break;
       }
     });
     return;
   }
   if (!QDBusConnection::sessionBus().isConnected()) {
-    OnPickFailed(kNeedsAgent);
+    OnPickFailed(NeedsAgentText());
     return;
   }
   QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("PickApplication"));
   agentPick_ = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kPickCallMs), this);
   secondsLeft_ = kPickSeconds;
-  pickState_->setText(QStringLiteral("Focus the application within %1 seconds.").arg(secondsLeft_));
+  pickState_->setText(
+      QCoreApplication::translate("qm4::app::AppPickerDialog", "Focus the application within %1 seconds.")
+          .arg(secondsLeft_));
   countdown_->start();
   connect(agentPick_, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
     const QDBusPendingReply<QString, QString> reply = *done;
@@ -334,13 +353,16 @@ void AppPickerDialog::OnPick() {
       const QString name = reply.error().name();
       if (name == QLatin1String("com.tarnwell.Qm4Agent.Error.TimedOut") ||
           reply.error().type() == QDBusError::NoReply) {
-        OnPickFailed(QStringLiteral("No application took the focus within %1 seconds.").arg(kPickSeconds));
+        OnPickFailed(
+            QCoreApplication::translate("qm4::app::AppPickerDialog", "No application took the focus within %1 seconds.")
+                .arg(kPickSeconds));
       } else if (name == QLatin1String("com.tarnwell.Qm4Agent.Error.Unsupported")) {
         OnPickFailed(
-            QStringLiteral("This desktop does not tell which application has the focus: choose it from "
-                           "the list or type its ID."));
+            QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                        "This desktop does not tell which application has the focus: choose it from "
+                                        "the list or type its ID."));
       } else {
-        OnPickFailed(kNeedsAgent);
+        OnPickFailed(NeedsAgentText());
       }
       return;
     }
@@ -352,16 +374,18 @@ void AppPickerDialog::OnPicked(const QString& app, const QString& instance) {
   EndPick();
   const QString id = ValidId(app).isEmpty() ? ValidId(instance) : ValidId(app);
   if (id.isEmpty()) {
-    pickState_->setText(QStringLiteral("That window does not name its application: pick another one."));
+    pickState_->setText(QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                                    "That window does not name its application: pick another one."));
     return;
   }
   if (session::IsOwnWindow(id.toStdString())) {
-    pickState_->setText(QStringLiteral("That is this tool's own window: pick the application's window."));
+    pickState_->setText(QCoreApplication::translate("qm4::app::AppPickerDialog",
+                                                    "That is this tool's own window: pick the application's window."));
     return;
   }
   const session::KnownApp* known = choices_.Find(id);
   search_->setText(known != nullptr ? Q(known->id) : id);
-  pickState_->setText(QStringLiteral("Picked %1.").arg(choices_.NameOf(id)));
+  pickState_->setText(QCoreApplication::translate("qm4::app::AppPickerDialog", "Picked %1.").arg(choices_.NameOf(id)));
   activateWindow();
   raise();
 }
@@ -389,7 +413,8 @@ AppCellDelegate::AppCellDelegate(AppChoices& choices, QObject* parent)
 QWidget* AppCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const {
   auto* editor = new QLineEdit(parent);
   editor->setObjectName(QStringLiteral("appEditor"));
-  ui::SetAccessibleText(editor, QStringLiteral("Application"), QStringLiteral("The ID its window reports"));
+  ui::SetAccessibleText(editor, QCoreApplication::translate("qm4::app::AppPickerDialog", "Application"),
+                        QCoreApplication::translate("qm4::app::AppPickerDialog", "The ID its window reports"));
   auto* model = new QStandardItemModel(editor);
   for (const session::KnownApp& app : choices_.apps()) {
     auto* item = new QStandardItem(choices_.IconOf(app), Q(app.id));
@@ -415,7 +440,9 @@ void SetAppCell(QAbstractItemModel* model, const QModelIndex& index, const QStri
   // The ID goes last: the table reacts to the change once everything else is in place.
   model->setData(index, id.isEmpty() ? QString() : choices.NameOf(id), Qt::DisplayRole);
   model->setData(index, choices.IconOf(id), Qt::DecorationRole);
-  model->setData(index, id.isEmpty() ? QString() : QStringLiteral("ID: %1").arg(id), Qt::ToolTipRole);
+  model->setData(index,
+                 id.isEmpty() ? QString() : QCoreApplication::translate("qm4::app::AppPickerDialog", "ID: %1").arg(id),
+                 Qt::ToolTipRole);
   model->setData(index, id, Qt::UserRole);
 }
 

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // compositor) may open a second window over the first, hiding the tool's buttons. It is as fixed in size as the
     // tool's window.
     QMainWindow frame;
-    frame.setWindowTitle(QStringLiteral("Tarnwell QM4 Configuration Tool (demo)"));
+    frame.setWindowTitle(QCoreApplication::translate("qm4::app::DemoPanel", "Tarnwell QM4 Configuration Tool (demo)"));
     auto* sideBySide = new QWidget(&frame);
     auto* layout = new QHBoxLayout(sideBySide);
     layout->setContentsMargins(0, 0, 0, 0);

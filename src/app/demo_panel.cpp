@@ -4,6 +4,7 @@
 #include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -78,22 +79,22 @@ QString DescribeConfig(const MouseConfig& c) {
 DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(parent), mouse_(mouse) {
   static const bool accessibleAsWindow = (QAccessible::installFactory(PanelAccessible), true);
   (void)accessibleAsWindow;
-  setWindowTitle(QStringLiteral("QM4 virtual mouse"));
+  setWindowTitle(QCoreApplication::translate("qm4::app::DemoPanel", "QM4 virtual mouse"));
   setAccessibleName(windowTitle());
   auto* layout = new QVBoxLayout(this);
 
-  auto* cable = new QGroupBox(QStringLiteral("Cable and buttons"), this);
+  auto* cable = new QGroupBox(QCoreApplication::translate("qm4::app::DemoPanel", "Cable and buttons"), this);
   auto* cableLayout = new QFormLayout(cable);
   plugState_ = new QLabel(cable);
   plugButton_ = new QPushButton(cable);
   connect(plugButton_, &QPushButton::clicked, this, &DemoPanel::TogglePlug);
   cableLayout->addRow(plugState_, plugButton_);
-  auto* cpiButton = new QPushButton(QStringLiteral("Press the CPI button"), cable);
+  auto* cpiButton = new QPushButton(QCoreApplication::translate("qm4::app::DemoPanel", "Press the CPI button"), cable);
   connect(cpiButton, &QPushButton::clicked, this, [this] {
     mouse_.PressCpiButton();
     Refresh();
   });
-  cableLayout->addRow(QStringLiteral("CPI level:"), cpiButton);
+  cableLayout->addRow(QCoreApplication::translate("qm4::app::DemoPanel", "CPI level:"), cpiButton);
   pollingRate_ = new QComboBox(cable);
   for (const PollingRate& rate : kPollingRates)
     pollingRate_->addItem(QString::fromLatin1(rate.label));
@@ -104,28 +105,28 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
     mouse_.SetPollingDivisor(kPollingRates[static_cast<std::size_t>(index)].divisor);
     Refresh();
   });
-  cableLayout->addRow(QStringLiteral("Polling rate:"), pollingRate_);
+  cableLayout->addRow(QCoreApplication::translate("qm4::app::DemoPanel", "Polling rate:"), pollingRate_);
   layout->addWidget(cable);
 
-  auto* faults = new QGroupBox(QStringLiteral("Faults"), this);
+  auto* faults = new QGroupBox(QCoreApplication::translate("qm4::app::DemoPanel", "Faults"), this);
   auto* faultLayout = new QFormLayout(faults);
   auto* busyRow = new QHBoxLayout;
   busyPolls_ = new QSpinBox(faults);
   busyPolls_->setRange(1, 20);
   busyPolls_->setValue(3);
-  auto* busyButton = new QPushButton(QStringLiteral("Busy next command"), faults);
+  auto* busyButton = new QPushButton(QCoreApplication::translate("qm4::app::DemoPanel", "Busy next command"), faults);
   connect(busyButton, &QPushButton::clicked, this, [this] { mouse_.SetBusyPolls(busyPolls_->value()); });
   busyRow->addWidget(busyPolls_);
   busyRow->addWidget(busyButton);
   // A row's field that is a layout gets no buddy from the form: the label names its spin box itself, or screen
   // readers would call the spin box after the group.
-  const auto rowLabel = [faults](const char* text, QWidget* buddy) {
-    auto* label = new QLabel(QString::fromLatin1(text), faults);
+  const auto rowLabel = [faults](const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text, faults);
     label->setBuddy(buddy);
     return label;
   };
-  faultLayout->addRow(rowLabel("Busy polls:", busyPolls_), busyRow);
-  auto* stuck = new QCheckBox(QStringLiteral("Stuck busy"), faults);
+  faultLayout->addRow(rowLabel(QCoreApplication::translate("qm4::app::DemoPanel", "Busy polls:"), busyPolls_), busyRow);
+  auto* stuck = new QCheckBox(QCoreApplication::translate("qm4::app::DemoPanel", "Stuck busy"), faults);
   connect(stuck, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetStuckBusy(on); });
   faultLayout->addRow(stuck);
   auto* failRow = new QHBoxLayout;
@@ -133,22 +134,24 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   failCalls_->setRange(1, 50);
   failCalls_->setValue(3);
   failKind_ = new QComboBox(faults);
-  failKind_->addItems({QStringLiteral("transient"), QStringLiteral("failed")});
-  auto* failButton = new QPushButton(QStringLiteral("Fail next calls"), faults);
+  failKind_->addItems({QCoreApplication::translate("qm4::app::DemoPanel", "transient"),
+                       QCoreApplication::translate("qm4::app::DemoPanel", "failed")});
+  auto* failButton = new QPushButton(QCoreApplication::translate("qm4::app::DemoPanel", "Fail next calls"), faults);
   connect(failButton, &QPushButton::clicked, this, [this] {
     mouse_.FailNextCalls(failCalls_->value(),
                          failKind_->currentIndex() == 0 ? device::HidResult::transient : device::HidResult::failed);
   });
   failRow->addWidget(failCalls_);
   failRow->addWidget(failButton);
-  faultLayout->addRow(rowLabel("Failing calls:", failCalls_), failRow);
-  faultLayout->addRow(QStringLiteral("Kind of failure:"), failKind_);
-  auto* refuse = new QCheckBox(QStringLiteral("Refuse writes"), faults);
+  faultLayout->addRow(rowLabel(QCoreApplication::translate("qm4::app::DemoPanel", "Failing calls:"), failCalls_),
+                      failRow);
+  faultLayout->addRow(QCoreApplication::translate("qm4::app::DemoPanel", "Kind of failure:"), failKind_);
+  auto* refuse = new QCheckBox(QCoreApplication::translate("qm4::app::DemoPanel", "Refuse writes"), faults);
   connect(refuse, &QCheckBox::toggled, this, [this](bool on) { mouse_.SetRefuseWrite(on); });
   faultLayout->addRow(refuse);
   layout->addWidget(faults);
 
-  auto* stored = new QGroupBox(QStringLiteral("Block the mouse holds"), this);
+  auto* stored = new QGroupBox(QCoreApplication::translate("qm4::app::DemoPanel", "Block the mouse holds"), this);
   auto* storedLayout = new QVBoxLayout(stored);
   blockView_ = new QPlainTextEdit(stored);
   blockView_->setReadOnly(true);
@@ -156,10 +159,12 @@ DemoPanel::DemoPanel(device::VirtualMouse& mouse, QWidget* parent) : QWidget(par
   blockView_->setLineWrapMode(QPlainTextEdit::NoWrap);
   blockView_->setMinimumSize(440, 300);
   // Screen readers name a scroll bar only by what it is given.
-  blockView_->verticalScrollBar()->setAccessibleName(QStringLiteral("Scroll the block up and down"));
-  blockView_->horizontalScrollBar()->setAccessibleName(QStringLiteral("Scroll the block sideways"));
+  blockView_->verticalScrollBar()->setAccessibleName(
+      QCoreApplication::translate("qm4::app::DemoPanel", "Scroll the block up and down"));
+  blockView_->horizontalScrollBar()->setAccessibleName(
+      QCoreApplication::translate("qm4::app::DemoPanel", "Scroll the block sideways"));
   storedLayout->addWidget(blockView_);
-  auto* refresh = new QPushButton(QStringLiteral("Refresh"), stored);
+  auto* refresh = new QPushButton(QCoreApplication::translate("qm4::app::DemoPanel", "Refresh"), stored);
   connect(refresh, &QPushButton::clicked, this, &DemoPanel::Refresh);
   storedLayout->addWidget(refresh, 0, Qt::AlignRight);
   layout->addWidget(stored, 1);
@@ -175,8 +180,10 @@ DemoPanel::~DemoPanel() = default;
 
 void DemoPanel::Refresh() {
   const bool plugged = mouse_.Plugged();
-  plugState_->setText(plugged ? QStringLiteral("Plugged in") : QStringLiteral("Unplugged"));
-  plugButton_->setText(plugged ? QStringLiteral("Unplug") : QStringLiteral("Plug in"));
+  plugState_->setText(plugged ? QCoreApplication::translate("qm4::app::DemoPanel", "Plugged in")
+                              : QCoreApplication::translate("qm4::app::DemoPanel", "Unplugged"));
+  plugButton_->setText(plugged ? QCoreApplication::translate("qm4::app::DemoPanel", "Unplug")
+                               : QCoreApplication::translate("qm4::app::DemoPanel", "Plug in"));
   MouseConfig config;
   DecodeConfigFrom(mouse_.StoredBlock(), config);
   if (const std::optional<int> index = PollingIndexOf(config.pollingDivisor)) {

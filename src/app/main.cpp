@@ -52,10 +52,12 @@ constexpr QtOption kQtOptions[] = {
 // The tool's own options are --help and --version. Words after one dash stay whole, so that Qt's options such as
 // -reverse are never read as -r -e -v.
 void DescribeOptions(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QStringLiteral("Configures the Tarnwell QM4 gaming mouse."));
+  parser.setApplicationDescription(
+      QCoreApplication::translate("qm4::app::CommandLine", "Configures the Tarnwell QM4 gaming mouse."));
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")},
-                                      QStringLiteral("Displays help on the command-line options.")));
+  parser.addOption(QCommandLineOption(
+      {QStringLiteral("h"), QStringLiteral("help")},
+      QCoreApplication::translate("qm4::app::CommandLine", "Displays help on the command-line options.")));
   parser.addVersionOption();
   for (const QtOption& qt : kQtOptions) {
     QCommandLineOption option(QString::fromLatin1(qt.name));
@@ -71,6 +73,8 @@ bool ArgumentsAccepted(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("qm4-config"));
   QCoreApplication::setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
   const QCoreApplication probe(argc, argv);
+  // Help and complaints in the user's language, Qt's own (the parser's) included.
+  qm4::app::InstallTranslators();
   QCommandLineParser parser;
   DescribeOptions(parser);
   if (!parser.parse(QCoreApplication::arguments())) {
@@ -80,7 +84,9 @@ bool ArgumentsAccepted(int argc, char** argv) {
   if (parser.isSet(QStringLiteral("help"))) parser.showHelp();
   if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
   if (!parser.positionalArguments().isEmpty()) {
-    std::fprintf(stderr, "qm4-config: unexpected argument '%s'\n", qPrintable(parser.positionalArguments().first()));
+    std::fprintf(stderr, "qm4-config: %s\n",
+                 qPrintable(QCoreApplication::translate("qm4::app::CommandLine", "unexpected argument '%1'")
+                                .arg(parser.positionalArguments().first())));
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QIcon>
 #include <QKeyEvent>
@@ -27,6 +28,7 @@
 #include "device/commands.h"
 #include "device/event_listener.h"
 #include "session/session_texts.h"
+#include "session/translation.h"
 #include "ui/controls/dialog_keys.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/pages/advanced_sensor_page.h"
@@ -57,7 +59,7 @@ int PageStep(const QKeyEvent& key) {
 }  // namespace
 
 QString AccessDeniedText() {
-  return QString::fromStdString(session::AccessDeniedText());
+  return QString::fromStdString(session::Translate(session::AccessDeniedText()));
 }
 
 QString ToolVersionText() {
@@ -101,8 +103,8 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   channel_->onLockWait = [this, shown = QString(), covered = QString()](const device::LockWaitNotice& notice) mutable {
     if (notice.waiting) {
       covered = StatusText();
-      shown =
-          QStringLiteral("Waiting for %1, which is using the mouse\u2026").arg(QString::fromStdString(notice.holder));
+      shown = QCoreApplication::translate("qm4::app::CUpdaterDlg", "Waiting for %1, which is using the mouse…")
+                  .arg(QString::fromStdString(notice.holder));
       SetStatus(shown);
     } else if (StatusText() == shown) {
       SetStatus(covered);
@@ -118,7 +120,8 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   setWindowIcon(ApplicationIcon());
 
   const bool hotplugAvailable = hotplug != nullptr && RegisterHidArrival(*hotplug);
-  if (!hotplugAvailable) ShowMessage(QStringLiteral("RegisterDeviceNotification Failed!"));
+  if (!hotplugAvailable)
+    ShowMessage(QCoreApplication::translate("qm4::app::CUpdaterDlg", "RegisterDeviceNotification Failed!"));
 
   SetUpTabsAndPages();
 
@@ -182,7 +185,7 @@ void CUpdaterDlg::ShowStatus(session::Status status, bool busy, bool readAgain) 
   } else {
     unsetCursor();
   }
-  SetStatus(QString::fromStdString(session::StatusText(status)));
+  SetStatus(QString::fromStdString(session::Translate(session::StatusText(status))));
   // Offered whenever the window cannot show the mouse's settings and reading again might help.
   readAgain_->setVisible(readAgain);
 }
@@ -226,10 +229,10 @@ void CUpdaterDlg::ShowProblem(session::Problem problem) {
       ShowMessage(AccessDeniedText());
       break;
     case session::Problem::overtaken:
-      ShowMessage(QString::fromStdString(session::OvertakenText()));
+      ShowMessage(QString::fromStdString(session::Translate(session::OvertakenText())));
       break;
     case session::Problem::notHeld:
-      ShowMessage(QString::fromStdString(session::NotHeldText()));
+      ShowMessage(QString::fromStdString(session::Translate(session::NotHeldText())));
       break;
   }
 }

@@ -1,4 +1,5 @@
 // The main window's controls at their places in dialog units, and the four pages on the tab control.
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -16,7 +17,7 @@
 namespace qm4::app {
 
 void CUpdaterDlg::CreateControls() {
-  setWindowTitle(QStringLiteral("Tarnwell QM4 Configuration Tool"));
+  setWindowTitle(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Tarnwell QM4 Configuration Tool"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setFont(ui::DialogFont());
@@ -25,10 +26,10 @@ void CUpdaterDlg::CreateControls() {
   resize(du.MapSize(445, 437));
   ui::KeepFixedSize(this);
 
-  infoGroup_ = new QGroupBox(QStringLiteral("Info"), this);
+  infoGroup_ = new QGroupBox(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Info"), this);
   du.Place(infoGroup_, 13, 7, 419, 69);
 
-  firmwareCaption_ = new QLabel(QStringLiteral("Firmware Version :"), this);
+  firmwareCaption_ = new QLabel(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Firmware Version :"), this);
   firmwareCaption_->setObjectName(QStringLiteral("1065"));
   du.Place(firmwareCaption_, 22, 25, 62, 12);
 
@@ -36,7 +37,7 @@ void CUpdaterDlg::CreateControls() {
   firmwareVersion_->setObjectName(QStringLiteral("1027"));
   du.Place(firmwareVersion_, 87, 26, 42, 12);
 
-  softwareCaption_ = new QLabel(QStringLiteral("Software Version :"), this);
+  softwareCaption_ = new QLabel(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Software Version :"), this);
   du.Place(softwareCaption_, 22, 46, 62, 12);
 
   softwareVersion_ = new QLabel(this);
@@ -52,8 +53,8 @@ void CUpdaterDlg::CreateControls() {
     connect(created, &QPushButton::clicked, this, slot);
     return created;
   };
-  factoryReset_ = button(QStringLiteral("Factory Reset"), QStringLiteral("1039"), QRect(368, 53, 54, 14),
-                         [this] { session_.FactoryReset(); });
+  factoryReset_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Factory Reset"), QStringLiteral("1039"),
+                         QRect(368, 53, 54, 14), [this] { session_.FactoryReset(); });
 
   // What the window is doing with the mouse, or whether one is connected.
   status_ = new QLabel(this);
@@ -62,28 +63,28 @@ void CUpdaterDlg::CreateControls() {
   du.Place(status_, 140, 20, 224, 26);
 
   // The profile library and the rules; it stays on without the mouse, whose settings only its Load needs.
-  profiles_ = button(QStringLiteral("Profiles\u2026"), QStringLiteral("profiles"), QRect(200, 53, 52, 14),
-                     &CUpdaterDlg::OnProfiles);
+  profiles_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Profiles…"), QStringLiteral("profiles"),
+                     QRect(200, 53, 52, 14), &CUpdaterDlg::OnProfiles);
 
   // Profiles: what the pages show, to a file and back as pending edits.
-  export_ =
-      button(QStringLiteral("Export\u2026"), QStringLiteral("export"), QRect(256, 53, 52, 14), &CUpdaterDlg::OnExport);
-  import_ =
-      button(QStringLiteral("Import\u2026"), QStringLiteral("import"), QRect(312, 53, 52, 14), &CUpdaterDlg::OnImport);
+  export_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Export…"), QStringLiteral("export"),
+                   QRect(256, 53, 52, 14), &CUpdaterDlg::OnExport);
+  import_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Import…"), QStringLiteral("import"),
+                   QRect(312, 53, 52, 14), &CUpdaterDlg::OnImport);
 
-  readAgain_ = button(QStringLiteral("Read Again"), QStringLiteral("readAgain"), QRect(368, 24, 54, 14),
-                      [this] { session_.ReadAgain(); });
+  readAgain_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Read Again"), QStringLiteral("readAgain"),
+                      QRect(368, 24, 54, 14), [this] { session_.ReadAgain(); });
   readAgain_->hide();
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("1060"));
   tabs_->setUsesScrollButtons(false);
   // It takes the focus (for its tab row), so screen readers need a name for it.
-  tabs_->setAccessibleName(QStringLiteral("Settings pages"));
+  tabs_->setAccessibleName(QCoreApplication::translate("qm4::app::CUpdaterDlg", "Settings pages"));
   du.Place(tabs_, 12, 88, 420, 308);
 
-  apply_ =
-      button(QStringLiteral("APPLY"), QStringLiteral("1043"), QRect(372, 410, 50, 14), [this] { session_.Apply(); });
+  apply_ = button(QCoreApplication::translate("qm4::app::CUpdaterDlg", "APPLY"), QStringLiteral("1043"),
+                  QRect(372, 410, 50, 14), [this] { session_.Apply(); });
 }
 
 void CUpdaterDlg::SetUpTabsAndPages() {
@@ -91,8 +92,11 @@ void CUpdaterDlg::SetUpTabsAndPages() {
 
   // The tab control only carries the tab row and its frame; the pages sit on top of it as the window's own
   // children, so disabling the tab control leaves the pages' own enabled states alone.
-  for (const char* text : {"  Basic  ", "  Advanced Sensor  ", "  Buttons  ", "  Button Mapping  "}) {
-    const int index = tabs_->addTab(new QWidget(tabs_), QString::fromLatin1(text));
+  for (const QString& text : {QCoreApplication::translate("qm4::app::CUpdaterDlg", "  Basic  "),
+                              QCoreApplication::translate("qm4::app::CUpdaterDlg", "  Advanced Sensor  "),
+                              QCoreApplication::translate("qm4::app::CUpdaterDlg", "  Buttons  "),
+                              QCoreApplication::translate("qm4::app::CUpdaterDlg", "  Button Mapping  ")}) {
+    const int index = tabs_->addTab(new QWidget(tabs_), text);
     // The spaces only widen the tab; screen readers get the title alone.
     tabs_->tabBar()->setAccessibleTabName(index, tabs_->tabText(index).trimmed());
   }

@@ -1,6 +1,7 @@
 // Profile files from the window: the file dialogs, reading and writing, and the messages for what goes wrong.
 #include "app/profile_files.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,7 +20,7 @@ namespace qm4::app {
 namespace {
 
 QString Filter() {
-  return QStringLiteral("Profiles (*.json)");
+  return QCoreApplication::translate("qm4::app::ProfileFiles", "Profiles (*.json)");
 }
 
 ProfileFileChooser& Chooser() {
@@ -30,7 +31,9 @@ ProfileFileChooser& Chooser() {
 // The standard dialog, in the user's documents folder, with ".json" added to a name typed without it.
 QString AskForFile(QWidget* parent, bool save) {
   if (Chooser()) return Chooser()(save);
-  QFileDialog dialog(parent, save ? QStringLiteral("Export Profile") : QStringLiteral("Import Profile"),
+  QFileDialog dialog(parent,
+                     save ? QCoreApplication::translate("qm4::app::ProfileFiles", "Export Profile")
+                          : QCoreApplication::translate("qm4::app::ProfileFiles", "Import Profile"),
                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), Filter());
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -48,13 +51,17 @@ void Tell(QWidget* parent, const QString& text) {
 // Asks whether the profile's carried bytes, which differ from the mouse's, replace them. Keeping the mouse's own is
 // the default answer (Return and Escape alike).
 bool UseProfileCarriedBytes(QWidget* parent) {
-  QMessageBox box(QMessageBox::Question, parent != nullptr ? parent->windowTitle() : QString(),
-                  QStringLiteral("The profile also holds bytes of the mouse it was saved from that no setting names, "
-                                 "and they differ from this mouse's. Nobody knows what they mean; they may belong to "
-                                 "that mouse.\n\nKeep this mouse's own bytes?"),
-                  QMessageBox::Ok, parent);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("Keep This Mouse's Bytes"));
-  QPushButton* useProfile = box.addButton(QStringLiteral("Use the Profile's Bytes"), QMessageBox::DestructiveRole);
+  QMessageBox box(
+      QMessageBox::Question, parent != nullptr ? parent->windowTitle() : QString(),
+      QCoreApplication::translate("qm4::app::ProfileFiles",
+                                  "The profile also holds bytes of the mouse it was saved from that no setting names, "
+                                  "and they differ from this mouse's. Nobody knows what they mean; they may belong to "
+                                  "that mouse.\n\nKeep this mouse's own bytes?"),
+      QMessageBox::Ok, parent);
+  box.button(QMessageBox::Ok)
+      ->setText(QCoreApplication::translate("qm4::app::ProfileFiles", "Keep This Mouse's Bytes"));
+  QPushButton* useProfile = box.addButton(
+      QCoreApplication::translate("qm4::app::ProfileFiles", "Use the Profile's Bytes"), QMessageBox::DestructiveRole);
   useProfile->setObjectName(QStringLiteral("useCarried"));
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Ok);
@@ -66,18 +73,22 @@ bool UseProfileCarriedBytes(QWidget* parent) {
 // the user why not.
 std::optional<MouseConfig> ReadProfileFile(QWidget* parent, const QString& path, const MouseConfig& base) {
   const auto refuse = [&](const QString& why) -> std::optional<MouseConfig> {
-    Tell(parent, QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, why));
+    Tell(parent,
+         QCoreApplication::translate("qm4::app::ProfileFiles", "The profile %1 was not loaded.\n\n%2").arg(path, why));
     return std::nullopt;
   };
   // A FIFO or a device would block the window in open() or read() until something writes to it.
   const QFileInfo info(path);
   if (info.exists() && !info.isFile() && !info.isDir()) {
-    Tell(parent, QStringLiteral("The profile %1 could not be read: it is not a regular file").arg(path));
+    Tell(parent, QCoreApplication::translate("qm4::app::ProfileFiles",
+                                             "The profile %1 could not be read: it is not a regular file")
+                     .arg(path));
     return std::nullopt;
   }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    Tell(parent, QStringLiteral("The profile %1 could not be read: %2").arg(path, file.errorString()));
+    Tell(parent, QCoreApplication::translate("qm4::app::ProfileFiles", "The profile %1 could not be read: %2")
+                     .arg(path, file.errorString()));
     return std::nullopt;
   }
   // Refused before reading: a file of any size never costs more than one byte past the limit.
@@ -115,7 +126,8 @@ void ExportProfileFile(QWidget* parent, const MouseConfig& config) {
           session::WriteOutputFile(QFile::encodeName(path).toStdString(), text)) {
     const std::size_t colon = problem->find(": ");
     const std::string why = colon == std::string::npos ? *problem : problem->substr(colon + 2);
-    Tell(parent, QStringLiteral("The profile could not be saved to %1: %2").arg(path, QString::fromStdString(why)));
+    Tell(parent, QCoreApplication::translate("qm4::app::ProfileFiles", "The profile could not be saved to %1: %2")
+                     .arg(path, QString::fromStdString(why)));
   }
 }
 
@@ -125,7 +137,8 @@ std::optional<MouseConfig> ImportProfileFile(QWidget* parent, const MouseConfig&
   try {
     return ReadProfileFile(parent, path, base);
   } catch (const std::exception& error) {
-    Tell(parent, QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(path, QString::fromUtf8(error.what())));
+    Tell(parent, QCoreApplication::translate("qm4::app::ProfileFiles", "The profile %1 was not loaded.\n\n%2")
+                     .arg(path, QString::fromUtf8(error.what())));
   }
   return std::nullopt;
 }

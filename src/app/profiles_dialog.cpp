@@ -4,6 +4,7 @@
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -62,20 +63,22 @@ bool CellBeingEdited(const QTableWidget* table) {
 ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::string rulesPath, QWidget* parent)
     : QDialog(parent), host_(std::move(host)), library_(std::move(library)), rulesPath_(std::move(rulesPath)) {
   setObjectName(QStringLiteral("profilesDialog"));
-  setWindowTitle(QStringLiteral("Profiles"));
+  setWindowTitle(QCoreApplication::translate("qm4::app::ProfilesDialog", "Profiles"));
   setFont(ui::DialogFont());
   auto* layout = new QVBoxLayout(this);
 
   // The library: the list, the reason a selected profile is broken, and the buttons beside it.
-  auto* libraryGroup = new QGroupBox(QStringLiteral("Saved profiles"), this);
+  auto* libraryGroup = new QGroupBox(QCoreApplication::translate("qm4::app::ProfilesDialog", "Saved profiles"), this);
   libraryGroup->setObjectName(QStringLiteral("libraryGroup"));
   auto* libraryRow = new QHBoxLayout(libraryGroup);
   auto* listColumn = new QVBoxLayout;
-  list_ = Named(new QListWidget(libraryGroup), "profileList", QStringLiteral("Saved profiles"),
-                QStringLiteral("Profiles marked broken cannot be loaded"));
+  list_ = Named(new QListWidget(libraryGroup), "profileList",
+                QCoreApplication::translate("qm4::app::ProfilesDialog", "Saved profiles"),
+                QCoreApplication::translate("qm4::app::ProfilesDialog", "Profiles marked broken cannot be loaded"));
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   listColumn->addWidget(list_);
-  reason_ = Named(new QLabel(libraryGroup), "profileReason", QStringLiteral("Why the profile is broken"));
+  reason_ = Named(new QLabel(libraryGroup), "profileReason",
+                  QCoreApplication::translate("qm4::app::ProfilesDialog", "Why the profile is broken"));
   reason_->setWordWrap(true);
   listColumn->addWidget(reason_);
   libraryRow->addLayout(listColumn, 1);
@@ -87,21 +90,28 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
     buttonColumn->addWidget(created);
     return created;
   };
-  saveAs_ = button(QStringLiteral("Save current as\u2026"), "saveAs", &ProfilesDialog::OnSaveAs);
-  load_ = button(QStringLiteral("Load"), "load", &ProfilesDialog::OnLoad);
-  rename_ = button(QStringLiteral("Rename\u2026"), "rename", &ProfilesDialog::OnRename);
-  delete_ = button(QStringLiteral("Delete"), "delete", &ProfilesDialog::OnDelete);
+  saveAs_ = button(QCoreApplication::translate("qm4::app::ProfilesDialog", "Save current as…"), "saveAs",
+                   &ProfilesDialog::OnSaveAs);
+  load_ = button(QCoreApplication::translate("qm4::app::ProfilesDialog", "Load"), "load", &ProfilesDialog::OnLoad);
+  rename_ =
+      button(QCoreApplication::translate("qm4::app::ProfilesDialog", "Rename…"), "rename", &ProfilesDialog::OnRename);
+  delete_ =
+      button(QCoreApplication::translate("qm4::app::ProfilesDialog", "Delete"), "delete", &ProfilesDialog::OnDelete);
   buttonColumn->addStretch(1);
   libraryRow->addLayout(buttonColumn);
   layout->addWidget(libraryGroup, 2);
 
   // The rules: application and profile per row, the default below.
-  auto* rulesGroup = new QGroupBox(QStringLiteral("Profile by application"), this);
+  auto* rulesGroup =
+      new QGroupBox(QCoreApplication::translate("qm4::app::ProfilesDialog", "Profile by application"), this);
   rulesGroup->setObjectName(QStringLiteral("rulesGroup"));
   auto* rulesLayout = new QVBoxLayout(rulesGroup);
-  rules_ = Named(new QTableWidget(0, 2, rulesGroup), "rulesTable", QStringLiteral("Rules"),
-                 QStringLiteral("While the application has focus, the mouse holds the profile"));
-  rules_->setHorizontalHeaderLabels({QStringLiteral("Application"), QStringLiteral("Profile")});
+  rules_ = Named(new QTableWidget(0, 2, rulesGroup), "rulesTable",
+                 QCoreApplication::translate("qm4::app::ProfilesDialog", "Rules"),
+                 QCoreApplication::translate("qm4::app::ProfilesDialog",
+                                             "While the application has focus, the mouse holds the profile"));
+  rules_->setHorizontalHeaderLabels({QCoreApplication::translate("qm4::app::ProfilesDialog", "Application"),
+                                     QCoreApplication::translate("qm4::app::ProfilesDialog", "Profile")});
   rules_->horizontalHeader()->setSectionResizeMode(kAppColumn, QHeaderView::Stretch);
   rules_->horizontalHeader()->setSectionResizeMode(kProfileColumn, QHeaderView::Stretch);
   rules_->verticalHeader()->hide();
@@ -112,23 +122,27 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
   rules_->setSelectionMode(QAbstractItemView::SingleSelection);
   rulesLayout->addWidget(rules_);
   auto* rulesButtons = new QHBoxLayout;
-  addRule_ = Named(new QPushButton(QStringLiteral("Add Rule"), rulesGroup), "addRule", QStringLiteral("Add Rule"));
+  addRule_ = Named(new QPushButton(QCoreApplication::translate("qm4::app::ProfilesDialog", "Add Rule"), rulesGroup),
+                   "addRule", QCoreApplication::translate("qm4::app::ProfilesDialog", "Add Rule"));
   removeRule_ =
-      Named(new QPushButton(QStringLiteral("Remove Rule"), rulesGroup), "removeRule", QStringLiteral("Remove Rule"));
+      Named(new QPushButton(QCoreApplication::translate("qm4::app::ProfilesDialog", "Remove Rule"), rulesGroup),
+            "removeRule", QCoreApplication::translate("qm4::app::ProfilesDialog", "Remove Rule"));
   for (QPushButton* created : {addRule_, removeRule_}) {
     created->setAutoDefault(false);
     rulesButtons->addWidget(created);
   }
   rulesButtons->addStretch(1);
-  auto* defaultCaption = new QLabel(QStringLiteral("Otherwise:"), rulesGroup);
+  auto* defaultCaption = new QLabel(QCoreApplication::translate("qm4::app::ProfilesDialog", "Otherwise:"), rulesGroup);
   rulesButtons->addWidget(defaultCaption);
-  default_ = Named(new QComboBox(rulesGroup), "defaultProfile", QStringLiteral("Otherwise"),
-                   QStringLiteral("The profile while no rule applies"));
+  default_ = Named(new QComboBox(rulesGroup), "defaultProfile",
+                   QCoreApplication::translate("qm4::app::ProfilesDialog", "Otherwise"),
+                   QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile while no rule applies"));
   default_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   defaultCaption->setBuddy(default_);
   rulesButtons->addWidget(default_);
   rulesLayout->addLayout(rulesButtons);
-  rulesState_ = Named(new QLabel(rulesGroup), "rulesState", QStringLiteral("Rules saved or why not"));
+  rulesState_ = Named(new QLabel(rulesGroup), "rulesState",
+                      QCoreApplication::translate("qm4::app::ProfilesDialog", "Rules saved or why not"));
   rulesState_->setWordWrap(true);
   rulesLayout->addWidget(rulesState_);
   layout->addWidget(rulesGroup, 3);
@@ -139,7 +153,8 @@ ProfilesDialog::ProfilesDialog(Host host, session::ProfileLibrary library, std::
 
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
   close->setObjectName(QStringLiteral("closeButtons"));
-  Named(close->button(QDialogButtonBox::Close), "close", QStringLiteral("Close"));
+  Named(close->button(QDialogButtonBox::Close), "close",
+        QCoreApplication::translate("qm4::app::ProfilesDialog", "Close"));
   connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(close);
 
@@ -211,7 +226,8 @@ void ProfilesDialog::FollowRulesFile() {
   FillProfileCombo(default_, Q(merged.defaultProfile), true);
   filling_ = false;
   if (merged == stored) {
-    ShowRulesState(QStringLiteral("The rules were changed in another program; they are shown as they are now."));
+    ShowRulesState(QCoreApplication::translate(
+        "qm4::app::ProfilesDialog", "The rules were changed in another program; they are shown as they are now."));
     UpdateButtons();
   } else {
     // The edit in progress stays, on top of the other program's change; it is saved as soon as it is valid.
@@ -233,7 +249,7 @@ void ProfilesDialog::Refresh(const QString& select) {
     if (entry.valid) {
       item->setText(Q(entry.name));
     } else {
-      item->setText(QStringLiteral("%1 (broken)").arg(Q(entry.name)));
+      item->setText(QCoreApplication::translate("qm4::app::ProfilesDialog", "%1 (broken)").arg(Q(entry.name)));
       item->setToolTip(Q(entry.reason));
       item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
     }
@@ -269,10 +285,12 @@ void ProfilesDialog::UpdateButtons() {
   delete_->setEnabled(selected);
   const int row = list_->currentRow();
   if (selected && !SelectedValid()) {
-    reason_->setText(
-        QStringLiteral("Broken, so it cannot be loaded: %1").arg(Q(entries_[static_cast<std::size_t>(row)].reason)));
+    reason_->setText(QCoreApplication::translate("qm4::app::ProfilesDialog", "Broken, so it cannot be loaded: %1")
+                         .arg(Q(entries_[static_cast<std::size_t>(row)].reason)));
   } else {
-    reason_->setText(list_->count() == 0 ? QStringLiteral("No saved profiles yet.") : QString());
+    reason_->setText(list_->count() == 0
+                         ? QCoreApplication::translate("qm4::app::ProfilesDialog", "No saved profiles yet.")
+                         : QString());
   }
   addRule_->setEnabled(rulesWritable_);
   removeRule_->setEnabled(rulesWritable_ && rules_->currentRow() >= 0);
@@ -292,18 +310,21 @@ void ProfilesDialog::Tell(const QString& text) {
 void ProfilesDialog::OnSaveAs() {
   QInputDialog ask(this);
   ask.setObjectName(QStringLiteral("profileName"));
-  ask.setWindowTitle(QStringLiteral("Save Profile"));
-  ask.setLabelText(QStringLiteral("Save what the pages show as the profile:"));
+  ask.setWindowTitle(QCoreApplication::translate("qm4::app::ProfilesDialog", "Save Profile"));
+  ask.setLabelText(QCoreApplication::translate("qm4::app::ProfilesDialog", "Save what the pages show as the profile:"));
   ask.setTextValue(SelectedName());
   if (ask.exec() != QDialog::Accepted) return;
   const std::string name = S(ask.textValue().trimmed());
   if (auto problem = session::ValidateProfileName(name)) {
-    Tell(QStringLiteral("The profile was not saved: %1.").arg(Q(*problem)));
+    Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile was not saved: %1.").arg(Q(*problem)));
     return;
   }
-  if (library_.Exists(name) && !Ask(QStringLiteral("Replace the profile %1?").arg(Q(name)))) return;
+  if (library_.Exists(name) &&
+      !Ask(QCoreApplication::translate("qm4::app::ProfilesDialog", "Replace the profile %1?").arg(Q(name))))
+    return;
   if (auto problem = library_.Save(name, host_.shown())) {
-    Tell(QStringLiteral("The profile %1 was not saved: %2").arg(Q(name), Q(*problem)));
+    Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile %1 was not saved: %2")
+             .arg(Q(name), Q(*problem)));
   }
   Refresh(Q(name));
 }
@@ -314,7 +335,8 @@ void ProfilesDialog::OnLoad() {
   MouseConfig config = host_.base();
   if (auto problem = library_.Load(S(name), config)) {
     // It broke since the list was read.
-    Tell(QStringLiteral("The profile %1 was not loaded.\n\n%2").arg(name, Q(*problem)));
+    Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile %1 was not loaded.\n\n%2")
+             .arg(name, Q(*problem)));
     Refresh();
     return;
   }
@@ -327,13 +349,14 @@ void ProfilesDialog::OnRename() {
   if (from.isEmpty()) return;
   QInputDialog ask(this);
   ask.setObjectName(QStringLiteral("profileName"));
-  ask.setWindowTitle(QStringLiteral("Rename Profile"));
-  ask.setLabelText(QStringLiteral("New name of the profile %1:").arg(from));
+  ask.setWindowTitle(QCoreApplication::translate("qm4::app::ProfilesDialog", "Rename Profile"));
+  ask.setLabelText(QCoreApplication::translate("qm4::app::ProfilesDialog", "New name of the profile %1:").arg(from));
   ask.setTextValue(from);
   if (ask.exec() != QDialog::Accepted) return;
   const std::string to = S(ask.textValue().trimmed());
   if (auto problem = library_.Rename(S(from), to)) {
-    Tell(QStringLiteral("The profile %1 was not renamed: %2").arg(from, Q(*problem)));
+    Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile %1 was not renamed: %2")
+             .arg(from, Q(*problem)));
     return;
   }
   // The rules that named it follow: the file's, then the table's (which saves again when it is valid).
@@ -341,7 +364,8 @@ void ProfilesDialog::OnRename() {
     session::FocusRules stored;
     if (!session::LoadFocusRules(rulesPath_, stored) && session::RenameProfileInRules(stored, S(from), to) > 0) {
       if (auto problem = session::SaveFocusRules(rulesPath_, stored)) {
-        Tell(QStringLiteral("The rules that name %1 could not be changed: %2").arg(from, Q(*problem)));
+        Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The rules that name %1 could not be changed: %2")
+                 .arg(from, Q(*problem)));
       }
     }
     filling_ = true;
@@ -358,9 +382,12 @@ void ProfilesDialog::OnRename() {
 
 void ProfilesDialog::OnDelete() {
   const QString name = SelectedName();
-  if (name.isEmpty() || !Ask(QStringLiteral("Delete the profile %1?").arg(name))) return;
+  if (name.isEmpty() ||
+      !Ask(QCoreApplication::translate("qm4::app::ProfilesDialog", "Delete the profile %1?").arg(name)))
+    return;
   if (auto problem = library_.Remove(S(name))) {
-    Tell(QStringLiteral("The profile %1 was not deleted: %2").arg(name, Q(*problem)));
+    Tell(QCoreApplication::translate("qm4::app::ProfilesDialog", "The profile %1 was not deleted: %2")
+             .arg(name, Q(*problem)));
   }
   Refresh();
 }
@@ -368,7 +395,8 @@ void ProfilesDialog::OnDelete() {
 void ProfilesDialog::FillProfileCombo(QComboBox* combo, const QString& current, bool withNone) const {
   const QSignalBlocker quiet(combo);
   combo->clear();
-  if (withNone) combo->addItem(QStringLiteral("(keep the mouse's settings)"), QString());
+  if (withNone)
+    combo->addItem(QCoreApplication::translate("qm4::app::ProfilesDialog", "(keep the mouse's settings)"), QString());
   bool found = current.isEmpty() && withNone;
   for (const session::LibraryEntry& entry : entries_) {
     if (!entry.valid) continue;
@@ -379,8 +407,10 @@ void ProfilesDialog::FillProfileCombo(QComboBox* combo, const QString& current, 
   if (!found && !current.isEmpty()) {
     const bool listed = std::any_of(entries_.begin(), entries_.end(),
                                     [&](const session::LibraryEntry& entry) { return Q(entry.name) == current; });
-    combo->addItem(
-        QStringLiteral("%1 (%2)").arg(current, listed ? QStringLiteral("broken") : QStringLiteral("missing")), current);
+    combo->addItem(QCoreApplication::translate("qm4::app::ProfilesDialog", "%1 (%2)")
+                       .arg(current, listed ? QCoreApplication::translate("qm4::app::ProfilesDialog", "broken")
+                                            : QCoreApplication::translate("qm4::app::ProfilesDialog", "missing")),
+                   current);
   }
   combo->setCurrentIndex(std::max(0, combo->findData(current)));
 }
@@ -393,7 +423,8 @@ void ProfilesDialog::AddRuleRow(const session::FocusRule& rule) {
   SetAppCell(rules_->model(), rules_->model()->index(row, kAppColumn), Q(rule.app), *choices_);
   auto* combo = new QComboBox(rules_);
   combo->setObjectName(QStringLiteral("ruleProfile%1").arg(row + 1));
-  ui::SetAccessibleText(combo, QStringLiteral("Profile of rule %1").arg(row + 1));
+  ui::SetAccessibleText(combo,
+                        QCoreApplication::translate("qm4::app::ProfilesDialog", "Profile of rule %1").arg(row + 1));
   FillProfileCombo(combo, Q(rule.profile), false);
   connect(combo, &QComboBox::currentIndexChanged, this, &ProfilesDialog::OnRulesEdited);
   rules_->setCellWidget(row, kProfileColumn, combo);
@@ -408,8 +439,9 @@ void ProfilesDialog::LoadRules() {
   rules_->setRowCount(0);
   if (problem) {
     // Never guessed at, never written over: the user fixes or removes the file.
-    ShowRulesState(QStringLiteral("The rules file is broken and is left as it is: %1")
-                       .arg(Q(session::RulesFileProblemText(*problem))));
+    ShowRulesState(
+        QCoreApplication::translate("qm4::app::ProfilesDialog", "The rules file is broken and is left as it is: %1")
+            .arg(Q(session::RulesFileProblemText(*problem))));
   } else {
     for (const session::FocusRule& rule : stored.rules)
       AddRuleRow(rule);
@@ -443,12 +475,15 @@ QString ProfilesDialog::ProfileForNewRule() const {
 void ProfilesDialog::OnAddRule() {
   if (!rulesWritable_) return;
   if (ProfileForNewRule().isEmpty()) {
-    QMessageBox box(QMessageBox::Information, windowTitle(),
-                    QStringLiteral("A rule puts a saved profile on the mouse, and no profile is saved yet. Save what "
-                                   "the pages show as a profile first."),
-                    QMessageBox::Cancel, this);
+    QMessageBox box(
+        QMessageBox::Information, windowTitle(),
+        QCoreApplication::translate("qm4::app::ProfilesDialog",
+                                    "A rule puts a saved profile on the mouse, and no profile is saved yet. Save what "
+                                    "the pages show as a profile first."),
+        QMessageBox::Cancel, this);
     box.setObjectName(QStringLiteral("needProfile"));
-    QPushButton* save = box.addButton(QStringLiteral("Save current as\u2026"), QMessageBox::AcceptRole);
+    QPushButton* save = box.addButton(QCoreApplication::translate("qm4::app::ProfilesDialog", "Save current as…"),
+                                      QMessageBox::AcceptRole);
     save->setObjectName(QStringLiteral("saveFirst"));
     box.setDefaultButton(save);
     box.exec();
@@ -463,7 +498,9 @@ void ProfilesDialog::OnAddRule() {
   for (int row = 0; row < rules_->rowCount(); ++row) {
     if (rules_->model()->index(row, kAppColumn).data(Qt::UserRole).toString().compare(app, Qt::CaseInsensitive) == 0) {
       rules_->setCurrentCell(row, kProfileColumn);
-      ShowRulesState(QStringLiteral("%1 has a rule already: choose its profile here.").arg(choices_->NameOf(app)));
+      ShowRulesState(
+          QCoreApplication::translate("qm4::app::ProfilesDialog", "%1 has a rule already: choose its profile here.")
+              .arg(choices_->NameOf(app)));
       return;
     }
   }
@@ -490,15 +527,16 @@ void ProfilesDialog::OnRulesEdited() {
   if (filling_ || !rulesWritable_ || rulesFilePending_) return;
   const session::FocusRules rules = TableRules();
   if (auto problem = session::RulesProblemText(rules, rules_->currentRow())) {
-    ShowRulesState(QStringLiteral("Not saved yet. %1").arg(Q(*problem)));
+    ShowRulesState(QCoreApplication::translate("qm4::app::ProfilesDialog", "Not saved yet. %1").arg(Q(*problem)));
     return;
   }
   if (auto problem = session::SaveFocusRules(rulesPath_, rules)) {
-    ShowRulesState(QStringLiteral("The rules were not saved: %1").arg(Q(*problem)));
+    ShowRulesState(
+        QCoreApplication::translate("qm4::app::ProfilesDialog", "The rules were not saved: %1").arg(Q(*problem)));
     return;
   }
   savedRules_ = rules;
-  ShowRulesState(QStringLiteral("Rules saved."));
+  ShowRulesState(QCoreApplication::translate("qm4::app::ProfilesDialog", "Rules saved."));
 }
 
 void ProfilesDialog::ShowRulesState(const QString& text) {

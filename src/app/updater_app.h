@@ -2,14 +2,24 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
+#include <QLocale>
 #include <memory>
 
 #include "app/device_channel.h"
 #include "device/hotplug.h"
 
+class QTranslator;
+
 namespace qm4::app {
 
-// The tool's application object.
+// Installs the window's translation for the first of the locale's languages that has one, and Qt's own (standard
+// buttons, file dialogs) in the same language; returns the translators installed, which the application object owns.
+// English, the texts' own language, installs none.
+QList<QTranslator*> InstallTranslators(const QLocale& locale = QLocale::system());
+
+// The tool's application object: the user's language for the window's texts and the Qt-free layers' texts, and the
+// C form of numbers for everything the program writes and reads.
 class CUpdaterApp : public QApplication {
   Q_OBJECT
 

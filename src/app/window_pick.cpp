@@ -3,6 +3,7 @@
 #include "app/window_pick.h"
 
 #include <xcb/xcb.h>
+#include <QtGlobal>
 
 #include <cstdlib>
 #include <cstring>
@@ -121,7 +122,7 @@ bool X11WindowPick::Start(const char* display, std::string* why) {
   if (xcb_connection_has_error(state_->c) != 0) {
     xcb_disconnect(state_->c);
     state_->c = nullptr;
-    *why = "The X display cannot be reached, so no window can be picked.";
+    *why = QT_TRANSLATE_NOOP("qm4::app::X11WindowPick", "The X display cannot be reached, so no window can be picked.");
     return false;
   }
   xcb_connection_t* c = state_->c;
@@ -146,7 +147,8 @@ bool X11WindowPick::Start(const char* display, std::string* why) {
   const bool ok = grab != nullptr && grab->status == XCB_GRAB_STATUS_SUCCESS;
   std::free(grab);
   if (!ok) {
-    *why = "Another program holds the mouse pointer, so no window can be picked now.";
+    *why = QT_TRANSLATE_NOOP("qm4::app::X11WindowPick",
+                             "Another program holds the mouse pointer, so no window can be picked now.");
     return false;
   }
   state_->grabbed = true;
@@ -189,7 +191,10 @@ std::optional<WindowPickResult> X11WindowPick::Take() {
     }
   }
   if (xcb_connection_has_error(c) != 0) {
-    return WindowPickResult{WindowPickResult::Kind::failed, {}, {}, "The X display went away."};
+    return WindowPickResult{WindowPickResult::Kind::failed,
+                            {},
+                            {},
+                            QT_TRANSLATE_NOOP("qm4::app::X11WindowPick", "The X display went away.")};
   }
   return std::nullopt;
 }

@@ -16,7 +16,7 @@ check() {
   pattern=$2
   shift 2
   status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$dir" "$program" "$@" >"$dir/out" 2>&1 ||
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$dir" "$program" "$@" >"$dir/out" 2>&1 ||
     status=$?
   if [ "$status" -ne "$want_status" ] || ! grep -Eq -- "$pattern" "$dir/out"; then
     echo "FAIL: qm4-config $*: status $status (want $want_status), output:"

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,8 +18,16 @@ struct NamedColor {
   const char* name;
 };
 constexpr NamedColor kNamedColors[] = {
-    {0x000000, "black"},  {0xFFFFFF, "white"}, {0x0000FF, "red"},     {0x00FF00, "green"}, {0xFF0000, "blue"},
-    {0x00FFFF, "yellow"}, {0xFFFF00, "cyan"},  {0xFF00FF, "magenta"}, {0x808080, "grey"},  {0xF0F0F0, "light grey"},
+    {0x000000, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "black")},
+    {0xFFFFFF, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "white")},
+    {0x0000FF, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "red")},
+    {0x00FF00, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "green")},
+    {0xFF0000, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "blue")},
+    {0x00FFFF, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "yellow")},
+    {0xFFFF00, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "cyan")},
+    {0xFF00FF, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "magenta")},
+    {0x808080, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "grey")},
+    {0xF0F0F0, QT_TRANSLATE_NOOP("qm4::ui::CKivStatic", "light grey")},
 };
 
 // The label as a screen reader sees it: a graphic whose name is computed on every query, so it follows the fields the
@@ -78,7 +87,7 @@ QPoint CKivStatic::TextOrigin(const QRect& rect, const QSize& textSize) {
 QString CKivStatic::ColorName(std::uint32_t bgr) {
   bgr &= 0xFFFFFF;
   for (const NamedColor& color : kNamedColors) {
-    if (color.bgr == bgr) return QString::fromLatin1(color.name);
+    if (color.bgr == bgr) return QCoreApplication::translate("qm4::ui::CKivStatic", color.name);
   }
   return ToQColor(bgr).name(QColor::HexRgb).toUpper();
 }
@@ -86,8 +95,10 @@ QString CKivStatic::ColorName(std::uint32_t bgr) {
 QString CKivStatic::SpokenText() const {
   QString looks = ColorName(backColor);
   if (currentIndex >= 0 && currentIndex < texts.size() && !texts.at(currentIndex).isEmpty())
-    looks = QStringLiteral("%1 on %2").arg(texts.at(currentIndex), looks);
-  return accessibleName().isEmpty() ? looks : QStringLiteral("%1: %2").arg(accessibleName(), looks);
+    looks = QCoreApplication::translate("qm4::ui::CKivStatic", "%1 on %2").arg(texts.at(currentIndex), looks);
+  return accessibleName().isEmpty()
+             ? looks
+             : QCoreApplication::translate("qm4::ui::CKivStatic", "%1: %2").arg(accessibleName(), looks);
 }
 
 void CKivStatic::paintEvent(QPaintEvent*) {

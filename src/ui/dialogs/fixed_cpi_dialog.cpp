@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -51,17 +52,17 @@ QLineEdit* MakeEdit(QWidget* parent, const char* id) {
 }  // namespace
 
 CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("FIXED CPI"));
+  setWindowTitle(QCoreApplication::translate("qm4::ui::CFixedCPI", "FIXED CPI"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setFont(DialogFont());
   const DialogUnits units(font());
   setFixedSize(units.MapSize(397, 137));
 
-  xySettings_ = new QCheckBox(QStringLiteral("X/Y Settings"), this);
+  xySettings_ = new QCheckBox(QCoreApplication::translate("qm4::ui::CFixedCPI", "X/Y Settings"), this);
   xySettings_->setObjectName(QStringLiteral("1063"));
   units.Place(xySettings_, 10, 17, 54, 10);
 
-  auto* xLabel = new QLabel(QStringLiteral("X:"), this);
+  auto* xLabel = new QLabel(QCoreApplication::translate("qm4::ui::CFixedCPI", "X:"), this);
   xLabel->setObjectName(QStringLiteral("1044"));
   units.Place(xLabel, 11, 55, 12, 8);
   xSlider_ = MakeSlider(this, "1077");
@@ -69,7 +70,7 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
   xEdit_ = MakeEdit(this, "1078");
   units.Place(xEdit_, 344, 50, 41, 14);
 
-  auto* yLabel = new QLabel(QStringLiteral("Y:"), this);
+  auto* yLabel = new QLabel(QCoreApplication::translate("qm4::ui::CFixedCPI", "Y:"), this);
   yLabel->setObjectName(QStringLiteral("1045"));
   units.Place(yLabel, 11, 74, 12, 8);
   ySlider_ = MakeSlider(this, "1080");
@@ -77,7 +78,7 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
   yEdit_ = MakeEdit(this, "1079");
   units.Place(yEdit_, 344, 69, 41, 14);
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QCoreApplication::translate("qm4::ui::CFixedCPI", "OK"), this);
   ok->setObjectName(QStringLiteral("1039"));
   // Enter never presses "OK": only a click (or Space on the button) confirms.
   ok->setAutoDefault(false);
@@ -85,7 +86,7 @@ CFixedCPI::CFixedCPI(QWidget* parent) : QDialog(parent) {
   units.Place(ok, 336, 108, 50, 14);
 
   // Screen-reader names from the "X:" and "Y:" captions; the unit and range are not in them.
-  const QString range = QStringLiteral("CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
+  const QString range = QCoreApplication::translate("qm4::ui::CFixedCPI", "CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
   for (QWidget* control : std::initializer_list<QWidget*>{xSlider_, xEdit_})
     SetAccessibleText(control, QStringLiteral("X"), range);
   for (QWidget* control : std::initializer_list<QWidget*>{ySlider_, yEdit_})

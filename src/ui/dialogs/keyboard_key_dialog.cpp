@@ -2,6 +2,7 @@
 #include "ui/dialogs/keyboard_key_dialog.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +13,7 @@
 
 #include "config/button_functions.h"
 #include "ui/controls/accessibility.h"
+#include "ui/controls/config_text.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/key_capture.h"
 
@@ -34,13 +36,13 @@ QCheckBox* MakeCheckBox(QWidget* parent, const DialogUnits& units, const char* i
 }  // namespace
 
 CKeyboard::CKeyboard(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("KEYBOARD KEY"));
+  setWindowTitle(QCoreApplication::translate("qm4::ui::CKeyboard", "KEYBOARD KEY"));
   setObjectName(QStringLiteral("152"));
   setFont(DialogFont());
   const DialogUnits units(font());
   setFixedSize(units.MapSize(241, 143));
 
-  auto* prompt = new QLabel(QStringLiteral("Enter a key:"), this);
+  auto* prompt = new QLabel(QCoreApplication::translate("qm4::ui::CKeyboard", "Enter a key:"), this);
   units.Place(prompt, 31, 30, 39, 8);
 
   keyName_ = new QLabel(this);
@@ -48,12 +50,13 @@ CKeyboard::CKeyboard(QWidget* parent) : QDialog(parent) {
   keyName_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   units.Place(keyName_, 76, 29, 62, 12);
 
-  shift_ = MakeCheckBox(this, units, "1075", QStringLiteral("SHIFT"), 32, 68, 35, 10);
-  ctrl_ = MakeCheckBox(this, units, "1076", QStringLiteral("CTRL"), 78, 68, 32, 10);
-  win_ = MakeCheckBox(this, units, "1077", QStringLiteral("WIN"), 125, 68, 30, 10);
-  alt_ = MakeCheckBox(this, units, "1078", QStringLiteral("ALT"), 174, 68, 28, 10);
+  shift_ =
+      MakeCheckBox(this, units, "1075", QCoreApplication::translate("qm4::ui::CKeyboard", "SHIFT"), 32, 68, 35, 10);
+  ctrl_ = MakeCheckBox(this, units, "1076", QCoreApplication::translate("qm4::ui::CKeyboard", "CTRL"), 78, 68, 32, 10);
+  win_ = MakeCheckBox(this, units, "1077", QCoreApplication::translate("qm4::ui::CKeyboard", "WIN"), 125, 68, 30, 10);
+  alt_ = MakeCheckBox(this, units, "1078", QCoreApplication::translate("qm4::ui::CKeyboard", "ALT"), 174, 68, 28, 10);
 
-  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  ok_ = new QPushButton(QCoreApplication::translate("qm4::ui::CKeyboard", "OK"), this);
   ok_->setObjectName(QStringLiteral("1039"));
   // Enter must not confirm the dialog, so no button is the default one.
   ok_->setAutoDefault(false);
@@ -62,7 +65,8 @@ CKeyboard::CKeyboard(QWidget* parent) : QDialog(parent) {
   connect(ok_, &QPushButton::clicked, this, &CKeyboard::OnClickedOk);
 
   // The key label speaks the key it shows; the check boxes and "OK" speak their texts.
-  SetAccessibleText(keyName_, QString(), QStringLiteral("The key pressed or released last"));
+  SetAccessibleText(keyName_, QString(),
+                    QCoreApplication::translate("qm4::ui::CKeyboard", "The key pressed or released last"));
   ChainTabOrder({shift_, ctrl_, win_, alt_, ok_});
 
   InstallHook();
@@ -94,6 +98,7 @@ void CKeyboard::showEvent(QShowEvent* event) {
   // Shown again after it ended: a new use, which opens like a new dialog, with a capture of its own.
   if (g_hookTarget != this && !hookFailedUnreported_) {
     keyName_->clear();
+    shownKey_.clear();
     for (QCheckBox* box : {shift_, ctrl_, win_, alt_})
       box->setChecked(false);
     InstallHook();
@@ -102,7 +107,8 @@ void CKeyboard::showEvent(QShowEvent* event) {
     hookFailedUnreported_ = false;
     // Reported once the dialog is on screen, so the message sits over it; the dialog keeps working afterwards.
     QTimer::singleShot(0, this, [this] {
-      QMessageBox box(QMessageBox::NoIcon, windowTitle(), QStringLiteral("hook failed."), QMessageBox::Ok, this);
+      QMessageBox box(QMessageBox::NoIcon, windowTitle(),
+                      QCoreApplication::translate("qm4::ui::CKeyboard", "hook failed."), QMessageBox::Ok, this);
       box.exec();
     });
   }
@@ -130,7 +136,8 @@ void CKeyboard::OnCapturedKey(std::uint16_t vk) {
   keyArrivedThisUse_ = true;
   capturedKey = vk;
   keyText = std::move(name);
-  keyName_->setText(QString::fromStdU16String(keyText));
+  shownKey_ = keyText;
+  keyName_->setText(ConfigText(keyText));
 }
 
 void CKeyboard::keyPressEvent(QKeyEvent* event) {
@@ -159,7 +166,7 @@ void CKeyboard::OnClickedOk() {
       {alt_, u"Alt+", ModifierBits::Alt},
   };
 
-  const std::u16string name = keyName_->text().toStdU16String();
+  const std::u16string& name = shownKey_;
   std::u16string prefix;
   modifierBits = 0;
   for (const Modifier& modifier : modifiers) {

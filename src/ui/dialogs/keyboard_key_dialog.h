@@ -52,6 +52,8 @@ class CKeyboard : public QDialog {
   QCheckBox* alt_;
   QPushButton* ok_;
   bool keyArrivedThisUse_ = false;
+  // The English name of the key the label shows in the user's language; the caption stores the English name.
+  std::u16string shownKey_;
   bool hookFailedUnreported_ = false;
 };
 

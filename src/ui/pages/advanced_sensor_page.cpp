@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -36,19 +37,19 @@ struct TuningItem {
 
 // CPI downshift tuning, bits 2..3 of sensorTuning; with no selection the code is 0.
 constexpr std::array<TuningItem, 4> kDownshiftItems = {{
-    {"Force Off", 2},
-    {"Light Timer Only", 3},
-    {"Medium Timer Only", 1},
-    {"Default", 0},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Force Off"), 2},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Light Timer Only"), 3},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Medium Timer Only"), 1},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Default"), 0},
 }};
 constexpr int kDownshiftDefaultIndex = 3;
 constexpr std::uint8_t kDownshiftNoSelectionCode = 0;
 
 // Smoothing tuning, bits 0..1 of sensorTuning; code 3 is shown as "Force Off", and no selection stores 2.
 constexpr std::array<TuningItem, 3> kSmoothingItems = {{
-    {"Force Off", 2},
-    {"Ripple Control Off", 0},
-    {"Ripple Control On", 1},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Force Off"), 2},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Ripple Control Off"), 0},
+    {QT_TRANSLATE_NOOP("qm4::ui::CSupportDlg", "Ripple Control On"), 1},
 }};
 constexpr std::uint8_t kSmoothingNoSelectionCode = 2;
 
@@ -65,14 +66,14 @@ int IndexOf(const std::array<TuningItem, N>& items, std::uint8_t code, int fallb
   return fallback;
 }
 
-QCheckBox* MakeCheck(QWidget* parent, const char* id, const char* text) {
-  auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+QCheckBox* MakeCheck(QWidget* parent, const char* id, const QString& text) {
+  auto* box = new QCheckBox(text, parent);
   box->setObjectName(QString::fromLatin1(id));
   return box;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+QLabel* MakeLabel(QWidget* parent, const char* id, const QString& text) {
+  auto* label = new QLabel(text, parent);
   label->setObjectName(QString::fromLatin1(id));
   return label;
 }
@@ -87,30 +88,34 @@ CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
-  QLabel* downshiftCaption = MakeLabel(this, "1081", "CPI Downshift Tuning");
+  QLabel* downshiftCaption =
+      MakeLabel(this, "1081", QCoreApplication::translate("qm4::ui::CSupportDlg", "CPI Downshift Tuning"));
   PlaceFitting(units, downshiftCaption, 21, 25, 84, 8, 104);
   downshiftCombo_ = new QComboBox(this);
   downshiftCombo_->setObjectName(QStringLiteral("1082"));
   PlaceCombo(units, downshiftCombo_, 106, 23, 80, 200);
 
-  QLabel* smoothingCaption = MakeLabel(this, "1083", "Smoothing Tuning");
+  QLabel* smoothingCaption =
+      MakeLabel(this, "1083", QCoreApplication::translate("qm4::ui::CSupportDlg", "Smoothing Tuning"));
   PlaceFitting(units, smoothingCaption, 21, 46, 84, 8, 104);
   smoothingCombo_ = new QComboBox(this);
   smoothingCombo_->setObjectName(QStringLiteral("1084"));
   for (const TuningItem& item : kSmoothingItems)
-    smoothingCombo_->addItem(QString::fromUtf8(item.text));
+    smoothingCombo_->addItem(QCoreApplication::translate("qm4::ui::CSupportDlg", item.text));
   PlaceCombo(units, smoothingCombo_, 106, 44, 81, 200);
 
-  jitterCheck_ = MakeCheck(this, "1030", "Motion Jitter Filter");
+  jitterCheck_ = MakeCheck(this, "1030", QCoreApplication::translate("qm4::ui::CSupportDlg", "Motion Jitter Filter"));
   PlaceFitting(units, jitterCheck_, 203, 45, 73, 10, kPageWidth - 4);
-  motionSyncCheck_ = MakeCheck(this, "1028", "Motion Sync");
+  motionSyncCheck_ = MakeCheck(this, "1028", QCoreApplication::translate("qm4::ui::CSupportDlg", "Motion Sync"));
   PlaceFitting(units, motionSyncCheck_, 21, 70, 54, 10, 104);
-  forceMaxFpsCheck_ = MakeCheck(this, "1032", "Force max Sensor fps");
+  forceMaxFpsCheck_ =
+      MakeCheck(this, "1032", QCoreApplication::translate("qm4::ui::CSupportDlg", "Force max Sensor fps"));
   PlaceFitting(units, forceMaxFpsCheck_, 106, 70, 84, 10, 200);
-  glassModeCheck_ = MakeCheck(this, "1031", "Sensor Glass Mode");
+  glassModeCheck_ = MakeCheck(this, "1031", QCoreApplication::translate("qm4::ui::CSupportDlg", "Sensor Glass Mode"));
   PlaceFitting(units, glassModeCheck_, 203, 70, 79, 10, kPageWidth - 4);
 
-  QLabel* angleCaption = MakeLabel(this, "1049", "Sensor Angle Tuning");
+  QLabel* angleCaption =
+      MakeLabel(this, "1049", QCoreApplication::translate("qm4::ui::CSupportDlg", "Sensor Angle Tuning"));
   PlaceFitting(units, angleCaption, 21, 106, 76, 8, 99);
   angleSlider_ = new QSlider(Qt::Horizontal, this);
   angleSlider_->setObjectName(QStringLiteral("1038"));
@@ -125,7 +130,8 @@ CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
   smoothingCaption->setBuddy(smoothingCombo_);
   SetAccessibleText(downshiftCombo_, downshiftCaption->text());
   SetAccessibleText(smoothingCombo_, smoothingCaption->text());
-  const QString angleRange = QStringLiteral("%1 to %2").arg(kAngleMin).arg(kAngleMax);
+  const QString angleRange =
+      QCoreApplication::translate("qm4::ui::CSupportDlg", "%1 to %2").arg(kAngleMin).arg(kAngleMax);
   SetAccessibleText(angleSlider_, angleCaption->text(), angleRange);
   SetAccessibleText(angleEdit_, angleCaption->text(), angleRange);
   ChainTabOrder({downshiftCombo_, smoothingCombo_, jitterCheck_, motionSyncCheck_, forceMaxFpsCheck_, glassModeCheck_,
@@ -133,7 +139,7 @@ CSupportDlg::CSupportDlg(QWidget* parent) : TabPage(parent) {
 
   // Initial state, before any load.
   for (const TuningItem& item : kDownshiftItems)
-    downshiftCombo_->addItem(QString::fromUtf8(item.text));
+    downshiftCombo_->addItem(QCoreApplication::translate("qm4::ui::CSupportDlg", item.text));
   downshiftCombo_->setCurrentIndex(kDownshiftDefaultIndex);
   smoothingCombo_->setCurrentIndex(0);
   jitterCheck_->hide();

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -102,16 +103,21 @@ void CSensorDlg::CreateControls() {
     return list;
   };
 
-  QLabel* pollingCaption = makeLabel(QStringLiteral("Polling Rate"), nullptr, 29, 18, 39, 11);
+  QLabel* pollingCaption =
+      makeLabel(QCoreApplication::translate("qm4::ui::CSensorDlg", "Polling Rate"), nullptr, 29, 18, 39, 11);
   pollingList_ = makeList("1085", 73, 16, 57);
-  angleSnapping_ = makeCheck(QStringLiteral("Angle Snapping"), "1064", 186, 15, 65, 10);
-  ledOff_ = makeCheck(QStringLiteral("Disable LED on Lift-Off"), "1066", 271, 16, 87, 10);
-  QLabel* lodCaption = makeLabel(QStringLiteral("LOD"), nullptr, 29, 40, 18, 8);
+  angleSnapping_ =
+      makeCheck(QCoreApplication::translate("qm4::ui::CSensorDlg", "Angle Snapping"), "1064", 186, 15, 65, 10);
+  ledOff_ =
+      makeCheck(QCoreApplication::translate("qm4::ui::CSensorDlg", "Disable LED on Lift-Off"), "1066", 271, 16, 87, 10);
+  QLabel* lodCaption = makeLabel(QCoreApplication::translate("qm4::ui::CSensorDlg", "LOD"), nullptr, 29, 40, 18, 8);
   lodList_ = makeList("1024", 73, 39, 56);
-  QLabel* levelCountCaption = makeLabel(QStringLiteral("CPI Levels"), nullptr, 144, 41, 42, 8);
+  QLabel* levelCountCaption =
+      makeLabel(QCoreApplication::translate("qm4::ui::CSensorDlg", "CPI Levels"), nullptr, 144, 41, 42, 8);
   levelCountList_ = makeList("1019", 186, 39, 66);
-  xySettings_ = makeCheck(QStringLiteral("X/Y Settings"), "1063", 271, 39, 54, 10);
-  rippleControl_ = makeCheck(QStringLiteral("Ripple Control"), "1065", 337, 39, 60, 10);
+  xySettings_ = makeCheck(QCoreApplication::translate("qm4::ui::CSensorDlg", "X/Y Settings"), "1063", 271, 39, 54, 10);
+  rippleControl_ =
+      makeCheck(QCoreApplication::translate("qm4::ui::CSensorDlg", "Ripple Control"), "1065", 337, 39, 60, 10);
 
   for (int level = 0; level < kCpiLevelCount; ++level) {
     const RowTemplate& t = kRows[level];
@@ -123,7 +129,8 @@ void CSensorDlg::CreateControls() {
     row.radio->setFocusPolicy(Qt::StrongFocus);
     du.Place(row.radio, 8, t.radioY, 16, 10);
 
-    row.label = makeLabel(QStringLiteral("CPI %1").arg(level + 1), t.label, 29, t.labelY, 24, 8);
+    row.label = makeLabel(QCoreApplication::translate("qm4::ui::CSensorDlg", "CPI %1").arg(level + 1), t.label, 29,
+                          t.labelY, 24, 8);
     row.label->installEventFilter(this);
 
     row.swatch = new CKivStatic(this);
@@ -142,14 +149,17 @@ void CSensorDlg::CreateControls() {
   lodCaption->setBuddy(lodList_);
   levelCountCaption->setBuddy(levelCountList_);
   SetAccessibleText(pollingList_, pollingCaption->text());
-  SetAccessibleText(lodList_, lodCaption->text(), QStringLiteral("Lift-off distance"));
-  SetAccessibleText(levelCountList_, levelCountCaption->text(), QStringLiteral("Number of CPI levels in use"));
+  SetAccessibleText(lodList_, lodCaption->text(),
+                    QCoreApplication::translate("qm4::ui::CSensorDlg", "Lift-off distance"));
+  SetAccessibleText(levelCountList_, levelCountCaption->text(),
+                    QCoreApplication::translate("qm4::ui::CSensorDlg", "Number of CPI levels in use"));
   for (int level = 0; level < kCpiLevelCount; ++level) {
     const LevelRow& row = rows_[level];
     const QString levelName = row.label->text();
     SetAccessibleText(row.radio, levelName,
-                      QStringLiteral("Active CPI level; choosing it writes to the mouse at once"));
-    SetAccessibleText(row.swatch, QStringLiteral("%1 colour").arg(levelName));
+                      QCoreApplication::translate("qm4::ui::CSensorDlg",
+                                                  "Active CPI level; choosing it writes to the mouse at once"));
+    SetAccessibleText(row.swatch, QCoreApplication::translate("qm4::ui::CSensorDlg", "%1 colour").arg(levelName));
   }
 
   // A change made with the mouse, the keyboard or an accessible action (which toggles a box or steps a list without a

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "ui/controls/accessibility.h"
+#include "ui/controls/config_text.h"
 #include "ui/controls/dialog_units.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
@@ -51,8 +53,7 @@ const MenuItem* FindItem(int command) {
 }
 
 QString Label(const ButtonFunction& function) {
-  const std::u16string_view label = FunctionLabel(function);
-  return QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size()));
+  return ConfigText(FunctionLabel(function));
 }
 
 // One row: its label, where the label and the button stand (dialog units), the button's first caption and slot.
@@ -65,12 +66,12 @@ struct Row {
   int slot;
 };
 constexpr Row kRows[CMouseSet::kAssignButtonCount] = {
-    {"Right Button", 25, 49, 46, kRightClick, kRightSlot},
-    {"Middle Button", 24, 72, 69, kMiddleClick, 2},
-    {"Forward Button", 24, 93, 91, kForward, 3},
-    {"Back Button", 24, 115, 113, kBack, 4},
-    {"Wheel Up", 24, 136, 134, kScrollUp, 6},
-    {"Wheel Down", 24, 158, 156, kScrollDown, 7},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Right Button"), 25, 49, 46, kRightClick, kRightSlot},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Middle Button"), 24, 72, 69, kMiddleClick, 2},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Forward Button"), 24, 93, 91, kForward, 3},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Back Button"), 24, 115, 113, kBack, 4},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Wheel Up"), 24, 136, 134, kScrollUp, 6},
+    {QT_TRANSLATE_NOOP("qm4::ui::CMouseSet", "Wheel Down"), 24, 158, 156, kScrollDown, 7},
 };
 constexpr int kButtonX = 90;
 constexpr int kButtonWidth = 132;
@@ -86,14 +87,14 @@ CMouseSet::CMouseSet(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(413, 262));
 
-  leftHandedBox_ = new QCheckBox(QStringLiteral("Left-handed Mode"), this);
+  leftHandedBox_ = new QCheckBox(QCoreApplication::translate("qm4::ui::CMouseSet", "Left-handed Mode"), this);
   leftHandedBox_->setObjectName(QString::number(kLeftHandedBox));
   units.Place(leftHandedBox_, 24, 18, 73, 10);
   // Ticked or unticked by the mouse, the keyboard or an accessible action alike; LoadFromConfig blocks it.
   connect(leftHandedBox_, &QCheckBox::toggled, this, [this] { OnCommand(kLeftHandedBox); });
 
   for (int row = 0; row < kAssignButtonCount; ++row) {
-    auto* label = new QLabel(QString::fromLatin1(kRows[row].label), this);
+    auto* label = new QLabel(QCoreApplication::translate("qm4::ui::CMouseSet", kRows[row].label), this);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     units.Place(label, kRows[row].labelX, kRows[row].labelY, kLabelWidth, kLabelHeight);
     if (row == 0) label->setObjectName(QStringLiteral("1076"));
@@ -117,19 +118,19 @@ CMouseSet::~CMouseSet() = default;
 
 void CMouseSet::BuildMenu() {
   menu_ = new QMenu(this);
-  mouseMenu_ = new QMenu(QStringLiteral("MOUSE"), this);
+  mouseMenu_ = new QMenu(QCoreApplication::translate("qm4::ui::CMouseSet", "MOUSE"), this);
   for (const MenuItem& item : kMouseItems)
     mouseMenu_->addAction(Label(item.function))->setData(item.command);
   menu_->addMenu(mouseMenu_);
-  menu_->addAction(QStringLiteral("KEYBOARD KEY"))->setData(kCmdKeyboardKey);
+  menu_->addAction(QCoreApplication::translate("qm4::ui::CMouseSet", "KEYBOARD KEY"))->setData(kCmdKeyboardKey);
 
-  cpiMenu_ = new QMenu(QStringLiteral("CPI"), this);
+  cpiMenu_ = new QMenu(QCoreApplication::translate("qm4::ui::CMouseSet", "CPI"), this);
   cpiMenu_->addAction(Label(kCpiLoop))->setData(kCmdCpiLoop);
-  fixedCpiAction_ = cpiMenu_->addAction(QStringLiteral("FIXED CPI"));
+  fixedCpiAction_ = cpiMenu_->addAction(QCoreApplication::translate("qm4::ui::CMouseSet", "FIXED CPI"));
   fixedCpiAction_->setData(kCmdFixedCpi);
   menu_->addMenu(cpiMenu_);
 
-  mediaMenu_ = new QMenu(QStringLiteral("MEDIA"), this);
+  mediaMenu_ = new QMenu(QCoreApplication::translate("qm4::ui::CMouseSet", "MEDIA"), this);
   for (const MenuItem& item : kMediaItems)
     mediaMenu_->addAction(Label(item.function))->setData(item.command);
   menu_->addMenu(mediaMenu_);
@@ -152,7 +153,7 @@ void CMouseSet::LoadFromConfig() {
   for (int row = 0; row < kAssignButtonCount; ++row) {
     const int slot = row == 0 ? currentSlot_ : kRows[row].slot;
     if (const std::optional<std::u16string> text = SlotText(g_config.button[slot])) {
-      buttons_[row]->setText(QString::fromStdU16String(*text));
+      buttons_[row]->setText(ConfigText(*text));
     }
   }
   NameButtons();
@@ -177,7 +178,8 @@ void CMouseSet::OpenAssignmentMenu(int buttonId) {
 
   QPushButton* button = buttons_[row];
   // Screen readers announce the menu by this name when it opens.
-  menu_->setAccessibleName(QStringLiteral("Functions for %1").arg(labels_[row]->text()));
+  menu_->setAccessibleName(
+      QCoreApplication::translate("qm4::ui::CMouseSet", "Functions for %1").arg(labels_[row]->text()));
   // An item triggered from outside the menu's own handling (an assistive technology's "press" action) neither ends
   // exec() nor becomes its result: the menus' signal, sent both ways, brings the choice and closes the menus.
   QPointer<QAction> chosen;
@@ -237,14 +239,17 @@ void CMouseSet::OnEnterKey() {
 }
 
 void CMouseSet::ShowRowOneLabel(bool leftHanded) {
-  labels_[0]->setText(leftHanded ? QStringLiteral("Left Button") : QStringLiteral("Right Button"));
+  labels_[0]->setText(leftHanded ? QCoreApplication::translate("qm4::ui::CMouseSet", "Left Button")
+                                 : QCoreApplication::translate("qm4::ui::CMouseSet", "Right Button"));
   NameButtons();
 }
 
 void CMouseSet::NameButtons() {
   for (int row = 0; row < kAssignButtonCount; ++row) {
-    SetAccessibleText(buttons_[row], QStringLiteral("%1: %2").arg(labels_[row]->text(), buttons_[row]->text()),
-                      QStringLiteral("Space or Enter opens the functions to choose from"));
+    SetAccessibleText(
+        buttons_[row],
+        QCoreApplication::translate("qm4::ui::CMouseSet", "%1: %2").arg(labels_[row]->text(), buttons_[row]->text()),
+        QCoreApplication::translate("qm4::ui::CMouseSet", "Space or Enter opens the functions to choose from"));
   }
 }
 
@@ -266,8 +271,10 @@ void CMouseSet::StoreKeyAssignment() {
 void CMouseSet::RunFixedCpiDialog() {
   CFixedCPI dialog(this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const QString caption = fixedCpiX == fixedCpiY ? QStringLiteral("CPI: %1").arg(fixedCpiX)
-                                                 : QStringLiteral("X: %1, Y: %2").arg(fixedCpiX).arg(fixedCpiY);
+  const QString caption =
+      fixedCpiX == fixedCpiY
+          ? QCoreApplication::translate("qm4::ui::CMouseSet", "CPI: %1").arg(fixedCpiX)
+          : QCoreApplication::translate("qm4::ui::CMouseSet", "X: %1, Y: %2").arg(fixedCpiX).arg(fixedCpiY);
   SetCurrentRowText(caption);
   if (currentSlot_ < 0 || currentSlot_ >= kButtonSlotCount) return;
   WriteFunction(g_config.button[currentSlot_],
@@ -277,7 +284,7 @@ void CMouseSet::RunFixedCpiDialog() {
 void CMouseSet::RunKeyboardDialog() {
   CKeyboard dialog(this);
   if (dialog.exec() != QDialog::Accepted || keyText.empty()) return;
-  SetCurrentRowText(QString::fromStdU16String(keyText));
+  SetCurrentRowText(ConfigText(keyText));
   StoreKeyAssignment();
 }
 

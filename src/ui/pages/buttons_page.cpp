@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -50,16 +51,22 @@ struct RowTemplate {
 };
 
 constexpr RowTemplate kRowTemplates[CDlgDeb::kRowCount] = {
-    {"1044", "Left Button Multiclick Filter", 62, 87, "1066", "1068", 58, "1062", 62, 60, "Left Button"},
-    {"1045", "Right Button Multiclick Filter", 94, 93, "1067", "1069", 89, "1063", 93, 91, "Right Button"},
-    {"1046", "Middle Button Multiclick Filter", 125, 99, "1033", "1070", 120, nullptr, 0, 0, "Middle Button"},
-    {"1047", "Forward Button Multiclick Filter", 156, 99, "1035", "1071", 151, nullptr, 0, 0, "Forward Button"},
-    {"1048", "Back Button Multiclick Filter", 187, 93, "1037", "1024", 182, nullptr, 0, 0, "Back Button"},
+    {"1044", QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Left Button Multiclick Filter"), 62, 87, "1066", "1068", 58, "1062",
+     62, 60, QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Left Button")},
+    {"1045", QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Right Button Multiclick Filter"), 94, 93, "1067", "1069", 89,
+     "1063", 93, 91, QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Right Button")},
+    {"1046", QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Middle Button Multiclick Filter"), 125, 99, "1033", "1070", 120,
+     nullptr, 0, 0, QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Middle Button")},
+    {"1047", QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Forward Button Multiclick Filter"), 156, 99, "1035", "1071", 151,
+     nullptr, 0, 0, QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Forward Button")},
+    {"1048", QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Back Button Multiclick Filter"), 187, 93, "1037", "1024", 182,
+     nullptr, 0, 0, QT_TRANSLATE_NOOP("qm4::ui::CDlgDeb", "Back Button")},
 };
 
-const char* const kAckText =
+const char* const kAckText = QT_TRANSLATE_NOOP(
+    "qm4::ui::CDlgDeb",
     "I understand that the Multiclick Filter is not a traditional debounce slider, lower values don't affect click "
-    "latency.";
+    "latency.");
 
 // A checkbox whose long caption wraps onto further lines within the control's width; a click anywhere on it
 // toggles it.
@@ -102,8 +109,8 @@ class WrappingCheckBox final : public QCheckBox {
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
 
-QLabel* MakeLabel(QWidget* parent, const char* id, const char* text) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
+QLabel* MakeLabel(QWidget* parent, const char* id, const QString& text) {
+  auto* label = new QLabel(text, parent);
   if (id != nullptr) label->setObjectName(QString::fromLatin1(id));
   return label;
 }
@@ -114,16 +121,17 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
   const DialogUnits units(font());
   resize(units.MapSize(kPageWidth, kPageHeight));
 
-  slamclick_ = new QCheckBox(QStringLiteral("Slamclick Filter"), this);
+  slamclick_ = new QCheckBox(QCoreApplication::translate("qm4::ui::CDlgDeb", "Slamclick Filter"), this);
   slamclick_->setObjectName(QStringLiteral("1029"));
   PlaceFitting(units, slamclick_, 21, 23, 63, 10, kPageWidth - 4);
 
-  const QStringList spdtItems = {QStringLiteral("OFF"), QStringLiteral("Velo Speed Mode"),
-                                 QStringLiteral("Velo Safe Mode")};
+  const QStringList spdtItems = {QCoreApplication::translate("qm4::ui::CDlgDeb", "OFF"),
+                                 QCoreApplication::translate("qm4::ui::CDlgDeb", "Velo Speed Mode"),
+                                 QCoreApplication::translate("qm4::ui::CDlgDeb", "Velo Safe Mode")};
   for (int i = 0; i < kRowCount; ++i) {
     const RowTemplate& t = kRowTemplates[i];
     Row& row = rows_[static_cast<std::size_t>(i)];
-    QLabel* caption = MakeLabel(this, t.labelId, t.labelText);
+    QLabel* caption = MakeLabel(this, t.labelId, QCoreApplication::translate("qm4::ui::CDlgDeb", t.labelText));
     PlaceFitting(units, caption, 21, t.labelY, t.labelWidth, 8, kSliderX - 2);
 
     row.slider = new QSlider(Qt::Horizontal, this);
@@ -139,12 +147,12 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
     units.Place(row.edit, 268, t.controlY, 41, 14);
 
     // Screen-reader names from the row's caption; the range is not in it.
-    const QString range = QStringLiteral("%1 to %2").arg(0).arg(kMaxFilterValue);
+    const QString range = QCoreApplication::translate("qm4::ui::CDlgDeb", "%1 to %2").arg(0).arg(kMaxFilterValue);
     SetAccessibleText(row.slider, caption->text(), range);
     SetAccessibleText(row.edit, caption->text(), range);
 
     if (t.comboId != nullptr) {
-      QLabel* spdtCaption = MakeLabel(this, nullptr, "SPDT:");
+      QLabel* spdtCaption = MakeLabel(this, nullptr, QCoreApplication::translate("qm4::ui::CDlgDeb", "SPDT:"));
       PlaceFitting(units, spdtCaption, 318, t.spdtLabelY, 20, 8, kComboX - 1);
       row.spdt = new QComboBox(this);
       row.spdt->setObjectName(QString::fromLatin1(t.comboId));
@@ -153,10 +161,12 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
       PlaceCombo(units, row.spdt, kComboX, t.comboY, 66, kPageWidth - 4);
       // "SPDT:" stands beside both combos; the row's button tells them apart. A screen reader on this desktop names a
       // combo box by the caption it is the buddy of, so the caption carries the spoken name too.
-      const QString spdtName = QStringLiteral("%1 SPDT").arg(QString::fromLatin1(t.buttonName));
+      const QString spdtName = QCoreApplication::translate("qm4::ui::CDlgDeb", "%1 SPDT")
+                                   .arg(QCoreApplication::translate("qm4::ui::CDlgDeb", t.buttonName));
       spdtCaption->setBuddy(row.spdt);
       spdtCaption->setAccessibleName(spdtName);
-      SetAccessibleText(row.spdt, spdtName, QStringLiteral("Switch mode of the button"));
+      SetAccessibleText(row.spdt, spdtName,
+                        QCoreApplication::translate("qm4::ui::CDlgDeb", "Switch mode of the button"));
       connect(row.spdt, &QComboBox::currentIndexChanged, this, [this, i] { OnSpdtChanged(i); });
     }
 
@@ -170,7 +180,7 @@ CDlgDeb::CDlgDeb(QWidget* parent) : TabPage(parent) {
     connect(row.edit, &QLineEdit::textChanged, this, [this, i] { OnEditChanged(i); });
   }
 
-  ack_ = new WrappingCheckBox(QString::fromUtf8(kAckText), this);
+  ack_ = new WrappingCheckBox(QCoreApplication::translate("qm4::ui::CDlgDeb", kAckText), this);
   ack_->setObjectName(QStringLiteral("1064"));
   PlaceFitting(units, ack_, 21, 230, 368, 18, 21 + 368);
 

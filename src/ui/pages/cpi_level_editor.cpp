@@ -57,8 +57,8 @@ void StoreAxis(int level, bool isY, std::uint32_t value) {
 
 CpiLevelEditor::CpiLevelEditor(QWidget* page, QCheckBox* xySettings) : page_(page), xySettings_(xySettings) {
   const DialogUnits du(page->font());
-  auto makeCaption = [page, &du](const char* text, const char* id, int y) {
-    auto* caption = new QLabel(QString::fromLatin1(text), page);
+  auto makeCaption = [page, &du](const QString& text, const char* id, int y) {
+    auto* caption = new QLabel(text, page);
     caption->setObjectName(QString::fromLatin1(id));
     du.Place(caption, 56, y, 12, 8);
     return caption;
@@ -67,8 +67,8 @@ CpiLevelEditor::CpiLevelEditor(QWidget* page, QCheckBox* xySettings) : page_(pag
   for (int level = 0; level < kCpiLevelCount; ++level) {
     const RowTemplate& t = kRows[level];
     Row& row = rows_[level];
-    row.xCaption = makeCaption("X:", t.xCaption, t.xCaptionY);
-    row.yCaption = makeCaption("Y:", t.yCaption, t.yCaptionY);
+    row.xCaption = makeCaption(QCoreApplication::translate("qm4::ui::CpiLevelEditor", "X:"), t.xCaption, t.xCaptionY);
+    row.yCaption = makeCaption(QCoreApplication::translate("qm4::ui::CpiLevelEditor", "Y:"), t.yCaption, t.yCaptionY);
 
     for (const bool isY : {false, true}) {
       auto* slider = new QSlider(Qt::Horizontal, page);
@@ -91,14 +91,18 @@ CpiLevelEditor::CpiLevelEditor(QWidget* page, QCheckBox* xySettings) : page_(pag
       (isY ? row.yBox : row.xBox) = box;
 
       // Spoken as the level and axis a sighted user reads beside them ("CPI 2 X"); the range is not in the name.
-      const QString name =
-          QStringLiteral("CPI %1 %2").arg(level + 1).arg(isY ? QStringLiteral("Y") : QStringLiteral("X"));
-      const QString range = QStringLiteral("CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
+      const QString name = QCoreApplication::translate("qm4::ui::CpiLevelEditor", "CPI %1 %2")
+                               .arg(level + 1)
+                               .arg(isY ? QStringLiteral("Y") : QStringLiteral("X"));
+      const QString range =
+          QCoreApplication::translate("qm4::ui::CpiLevelEditor", "CPI, %1 to %2").arg(kMinCpi).arg(kMaxCpi);
       SetAccessibleText(slider, name, range);
       SetAccessibleText(box, name, range);
     }
   }
-  SetAccessibleText(xySettings_, xySettings_->text(), QStringLiteral("Unticked, X and Y of a level change together"));
+  SetAccessibleText(
+      xySettings_, xySettings_->text(),
+      QCoreApplication::translate("qm4::ui::CpiLevelEditor", "Unticked, X and Y of a level change together"));
   // Ticked or unticked by the mouse, the keyboard or an accessible action alike; PushPageValues blocks it.
   connect(xySettings_, &QCheckBox::toggled, this, &CpiLevelEditor::OnXySettingsClicked);
 }
@@ -232,7 +236,8 @@ bool CpiLevelEditor::PullPageValues() {
       const std::optional<std::uint32_t> value = ReadCpiExchange(Utf16View(box->text()));
       if (!value) {
         QMessageBox message(QMessageBox::Warning, QApplication::applicationDisplayName(),
-                            QStringLiteral("Enter a positive integer."), QMessageBox::Ok, page_);
+                            QCoreApplication::translate("qm4::ui::CpiLevelEditor", "Enter a positive integer."),
+                            QMessageBox::Ok, page_);
         message.exec();
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
