@@ -353,7 +353,7 @@ void Agent::OnApplied(const std::string& profile, const std::optional<std::strin
       notifier_->Show(NoticeKind::profile,
                       Substitute(Translate("Mouse profile \u201c{profile}\u201d"), {{"profile", profile}}),
                       pendingApp_.app.empty()
-                          ? Translate(std::string("No application has the focus"))
+                          ? std::string(Translate("No application has the focus"))
                           : Substitute(Translate("For the focused application {app}"), {{"app", pendingApp_.app}}));
     }
   } else if (result.outcome == ApplyOutcome::unchanged) {
