@@ -11,7 +11,7 @@ QM4_PACKAGES=(
   bash-completion zsh fish libacl1-dev libsystemd-dev
   libwayland-dev libwayland-bin phoc kwin-wayland gnome-shell xwayland libglib2.0-bin
   libglib2.0-dev qt6-l10n-tools qt6-translations-l10n
-  groff-base man-db orca speech-dispatcher speech-dispatcher-audio-plugins locales
+  groff-base man-db orca speech-dispatcher speech-dispatcher-audio-plugins locales gettext
 )
 
 qm4_install_deps() {
