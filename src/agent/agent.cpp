@@ -20,25 +20,32 @@
 #include "config/polling_rates.h"
 #include "device/event_listener.h"
 #include "device/hotplug.h"
+#include "session/translation.h"
 
 namespace qm4::agent {
 
 namespace {
 
+using session::Substitute;
+using session::Translate;
+
 std::string LevelText(const MouseConfig& config, std::uint8_t level) {
-  std::string text = "CPI level " + std::to_string(level + 1);
+  const std::string number = std::to_string(level + 1);
   if (level < config.cpi.size()) {
-    text += ": " + std::to_string(config.cpi[level].x) + " \u00d7 " + std::to_string(config.cpi[level].y);
+    // TRANSLATORS: a notice's title when the mouse switches its CPI level; {x} and {y} are the level's CPI.
+    return Substitute(
+        Translate("CPI level {level}: {x} \u00d7 {y}"),
+        {{"level", number}, {"x", std::to_string(config.cpi[level].x)}, {"y", std::to_string(config.cpi[level].y)}});
   }
-  return text;
+  return Substitute(Translate("CPI level {level}"), {{"level", number}});
 }
 
 std::string PollingText(std::uint8_t divisor) {
   if (const std::optional<int> index = PollingIndexOf(divisor)) {
     std::string label = kPollingRates[static_cast<std::size_t>(*index)].label;
-    return "Polling rate: " + label.substr(0, label.size() - 2) + " Hz";
+    return Substitute(Translate("Polling rate: {rate} Hz"), {{"rate", label.substr(0, label.size() - 2)}});
   }
-  return "Polling rate changed";
+  return Translate("Polling rate changed");
 }
 
 // How long the notices of one plug-in are gathered before the mouse is read.
@@ -59,17 +66,21 @@ std::string StatusLine(const AgentStatus& status) {
   if (status.support == DesktopSupport::unavailable) {
     line = status.desktop;
   } else if (status.paused) {
-    line = "Paused";
+    line = Translate("Paused");
   } else {
-    line = std::string("Following the focus on ") + SupportName(status.support);
+    // TRANSLATORS: {desktop} is "X11", "KWin", "GNOME Shell" or "the Wayland compositor (foreign-toplevel list)".
+    line = Substitute(Translate("Following the focus on {desktop}"), {{"desktop", SupportName(status.support)}});
     if (!status.focusedApp.empty()) line += " (" + status.focusedApp + ")";
   }
-  line += status.mousePresent
-              ? "; the mouse holds " + (status.activeProfile.empty() ? std::string("no profile of the "
-                                                                                   "library")
-                                                                     : "\u201c" + status.activeProfile + "\u201d")
-              : "; no mouse connected";
-  if (!status.lastProblem.empty()) line += ". Problem: " + status.lastProblem;
+  if (!status.mousePresent) {
+    line += Translate("; no mouse connected");
+  } else if (status.activeProfile.empty()) {
+    line += Translate("; the mouse holds no profile of the library");
+  } else {
+    line += Substitute(Translate("; the mouse holds \u201c{profile}\u201d"), {{"profile", status.activeProfile}});
+  }
+  if (!status.lastProblem.empty())
+    line += Substitute(Translate(". Problem: {problem}"), {{"problem", status.lastProblem}});
   return line;
 }
 
@@ -119,7 +130,8 @@ void Agent::SetProblem(const std::string& problem, bool notify) {
     if (status_.lastProblem == problem) return;
     status_.lastProblem = problem;
   }
-  if (notify && notifier_) notifier_->Show(NoticeKind::problem, "Automatic switching of mouse profiles", problem);
+  if (notify && notifier_)
+    notifier_->Show(NoticeKind::problem, Translate("Automatic switching of mouse profiles"), problem);
   Publish();
 }
 
@@ -139,7 +151,8 @@ void Agent::LoadRules() {
     const bool first = !rulesBroken_;
     rulesBroken_ = true;
     const std::string previous = rulesProblem_;
-    rulesProblem_ = "the rules file cannot be used: " + *refusal;  // the refusal names the file
+    // The refusal names the file.
+    rulesProblem_ = Substitute(Translate("the rules file cannot be used: {problem}"), {{"problem", *refusal}});
     bool showing = false;
     {
       const std::lock_guard lock(mutex_);
@@ -179,17 +192,18 @@ void Agent::OnLibraryChanged(const session::LibraryChanges& changes) {
 std::string Agent::Describe(ApplyOutcome outcome) const {
   switch (outcome) {
     case ApplyOutcome::absent:
-      return "no QM4 mouse is connected";
+      return Translate("no QM4 mouse is connected");
     case ApplyOutcome::accessDenied:
-      return "the mouse is connected, but this user may not open it (the udev rule 60-qm4-config.rules is missing)";
+      return Translate(
+          "the mouse is connected, but this user may not open it (the udev rule 60-qm4-config.rules is missing)");
     case ApplyOutcome::unreadable:
-      return "the mouse did not send its settings";
+      return Translate("the mouse did not send its settings");
     case ApplyOutcome::refused:
-      return "the mouse refused the new settings";
+      return Translate("the mouse refused the new settings");
     case ApplyOutcome::mismatch:
-      return "the mouse holds other settings than were written";
+      return Translate("the mouse holds other settings than were written");
     case ApplyOutcome::unconfirmed:
-      return "the mouse did not confirm the new settings: it may hold them or the old ones";
+      return Translate("the mouse did not confirm the new settings: it may hold them or the old ones");
     case ApplyOutcome::unchanged:
     case ApplyOutcome::written:
       break;
@@ -331,21 +345,25 @@ void Agent::OnApplied(const std::string& profile, const std::optional<std::strin
     if (result.outcome == ApplyOutcome::written) ++status_.writes;
   }
   if (refusal) {
-    SetProblem("the profile \u201c" + profile + "\u201d cannot be used: " + *refusal);
+    SetProblem(Substitute(Translate("the profile \u201c{profile}\u201d cannot be used: {problem}"),
+                          {{"profile", profile}, {"problem", *refusal}}));
   } else if (result.outcome == ApplyOutcome::written) {
     ClearProblem();
     if (notifier_ && options_.profileNotices) {
-      notifier_->Show(NoticeKind::profile, "Mouse profile \u201c" + profile + "\u201d",
-                      pendingApp_.app.empty() ? std::string("No application has the focus")
-                                              : "For the focused application " + pendingApp_.app);
+      notifier_->Show(NoticeKind::profile,
+                      Substitute(Translate("Mouse profile \u201c{profile}\u201d"), {{"profile", profile}}),
+                      pendingApp_.app.empty()
+                          ? Translate(std::string("No application has the focus"))
+                          : Substitute(Translate("For the focused application {app}"), {{"app", pendingApp_.app}}));
     }
   } else if (result.outcome == ApplyOutcome::unchanged) {
     ClearProblem();
   } else if (result.outcome == ApplyOutcome::absent || result.outcome == ApplyOutcome::accessDenied) {
     // The same for every profile: one notice until the mouse comes or goes, not one per focus change.
-    SetProblem("profiles are not switched: " + Describe(result.outcome));
+    SetProblem(Substitute(Translate("profiles are not switched: {problem}"), {{"problem", Describe(result.outcome)}}));
   } else {
-    SetProblem("the profile \u201c" + profile + "\u201d was not put on the mouse: " + Describe(result.outcome));
+    SetProblem(Substitute(Translate("the profile \u201c{profile}\u201d was not put on the mouse: {problem}"),
+                          {{"profile", profile}, {"problem", Describe(result.outcome)}}));
   }
   Publish();
 }
@@ -397,7 +415,7 @@ void Agent::OnMouseEvent(std::uint8_t code, std::uint8_t payload) {
     const std::lock_guard lock(mutex_);
     status_.activeProfile.clear();
   }
-  if (notifier_ && options_.levelNotices) notifier_->Show(NoticeKind::level, text, "Changed on the mouse");
+  if (notifier_ && options_.levelNotices) notifier_->Show(NoticeKind::level, text, Translate("Changed on the mouse"));
   Publish();
 }
 
@@ -460,8 +478,8 @@ int Agent::Run() {
                        if (std::optional<FocusedApp> app = parts_.focus->Take()) OnFocus(std::move(*app));
                        // The display went away: the unit starts the agent again in the next session.
                        if (!parts_.focus->broken()) return true;
-                       endReason_ = std::string("the desktop went away (") + SupportName(parts_.focus->support()) +
-                                    " closed the connection)";
+                       endReason_ = Substitute(Translate("the desktop went away ({desktop} closed the connection)"),
+                                               {{"desktop", SupportName(parts_.focus->support())}});
                        return false;
                      }});
   watched.push_back({timerFd_, [this] {
@@ -537,7 +555,7 @@ int Agent::Run() {
     }
     if (::poll(fds.data(), fds.size(), timeoutMs) < 0) {
       if (errno == EINTR) continue;
-      return Ended("the agent cannot wait for its descriptors");
+      return Ended(Translate("the agent cannot wait for its descriptors"));
     }
     if (fds[kStop].revents != 0) return 0;
     for (std::size_t i = 0; i < watched.size(); ++i) {
@@ -547,7 +565,7 @@ int Agent::Run() {
       int r = 0;
       while ((r = sd_bus_process(parts_.bus, nullptr)) > 0) {
       }
-      if (r < 0) return Ended("the session bus went away");
+      if (r < 0) return Ended(Translate("the session bus went away"));
       if (notifier_) notifier_->Flush();
       sd_bus_flush(parts_.bus);
     }

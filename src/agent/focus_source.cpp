@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "session/translation.h"
+
 namespace qm4::agent {
 
 namespace {
@@ -91,7 +93,7 @@ const char* SupportName(DesktopSupport support) {
     case DesktopSupport::x11:
       return "X11";
     case DesktopSupport::wlroots:
-      return "the Wayland compositor (foreign-toplevel list)";
+      return session::Translate("the Wayland compositor (foreign-toplevel list)");
     case DesktopSupport::kwin:
       return "KWin";
     case DesktopSupport::gnome:
@@ -99,7 +101,7 @@ const char* SupportName(DesktopSupport support) {
     case DesktopSupport::unavailable:
       break;
   }
-  return "unavailable";
+  return session::Translate("unavailable");
 }
 
 const char* SupportId(DesktopSupport support) {
@@ -154,14 +156,16 @@ std::unique_ptr<FocusSource> MakeSessionFocusSource(sd_bus* bus) {
   if (!Env("WAYLAND_DISPLAY").empty()) {
     if (auto source = MakeWlrootsFocusSource()) return source;
     return MakeUnavailableFocusSource(
-        "switching by application is unavailable on this desktop: it does not tell other programs which "
-        "application has the focus");
+        session::Translate("switching by application is unavailable on this desktop: it does not tell other programs "
+                           "which application has the focus"));
   }
   if (!Env("DISPLAY").empty()) {
     if (auto source = MakeX11FocusSource()) return source;
-    return MakeUnavailableFocusSource("switching by application is unavailable: the X display cannot be opened");
+    return MakeUnavailableFocusSource(
+        session::Translate("switching by application is unavailable: the X display cannot be opened"));
   }
-  return MakeUnavailableFocusSource("switching by application is unavailable: no desktop session was found");
+  return MakeUnavailableFocusSource(
+      session::Translate("switching by application is unavailable: no desktop session was found"));
 }
 
 }  // namespace qm4::agent

@@ -5,6 +5,7 @@
 #include "agent/focus_source.h"
 #include "agent/reported_focus.h"
 #include "session/desktop_texts.h"
+#include "session/translation.h"
 
 namespace qm4::agent {
 
@@ -40,13 +41,20 @@ class GnomeFocusSource final : public FocusSource {
   std::optional<FocusedApp> Take() override { return reports_.Take(); }
   bool broken() const override { return false; }
   std::string description() const override {
-    if (Enabled()) return "GNOME Shell: the agent's Shell extension reports the focused window's WM class";
+    using session::Translate;
+    if (Enabled()) return Translate("GNOME Shell: the agent's Shell extension reports the focused window's WM class");
     if (state_ == State::unknown)
-      return "GNOME Shell: waiting for the Shell to tell the state of the agent's extension";
-    return std::string("switching by application is unavailable: the GNOME Shell extension ") +
-           session::kGnomeExtensionUuid +
-           (state_ == State::missing ? " is not known to the running Shell" : " is not enabled") +
-           ". Enable it with: " + session::kGnomeExtensionEnable + " (" + session::kGnomeExtensionLogin + ")";
+      return Translate("GNOME Shell: waiting for the Shell to tell the state of the agent's extension");
+    const char* text = state_ == State::missing
+                           ? Translate(
+                                 "switching by application is unavailable: the GNOME Shell extension {uuid} is "
+                                 "not known to the running Shell. Enable it with: {command} ({login})")
+                           : Translate(
+                                 "switching by application is unavailable: the GNOME Shell extension {uuid} is "
+                                 "not enabled. Enable it with: {command} ({login})");
+    return session::Substitute(text, {{"uuid", session::kGnomeExtensionUuid},
+                                      {"command", session::kGnomeExtensionEnable},
+                                      {"login", Translate(session::kGnomeExtensionLogin)}});
   }
 
  private:

@@ -7,6 +7,7 @@
 
 #include "agent/focus_source.h"
 #include "agent/reported_focus.h"
+#include "session/translation.h"
 
 namespace qm4::agent {
 
@@ -72,8 +73,12 @@ class KWinFocusSource final : public FocusSource {
   std::optional<FocusedApp> Take() override { return reports_.Take(); }
   bool broken() const override { return false; }
   std::string description() const override {
-    if (!failure_.empty()) return "switching by application is unavailable: KWin " + failure_;
-    return "KWin: the agent's KWin script reports the active window's resource class";
+    using session::Translate;
+    if (!failure_.empty()) {
+      return session::Substitute(Translate("switching by application is unavailable: KWin {problem}"),
+                                 {{"problem", failure_}});
+    }
+    return Translate("KWin: the agent's KWin script reports the active window's resource class");
   }
 
  private:
@@ -82,7 +87,7 @@ class KWinFocusSource final : public FocusSource {
     self->call_ = sd_bus_slot_unref(self->call_);
     if (sd_bus_call_method_async(self->bus_, &self->call_, kKWin, kScripting, kScriptingInterface, "loadScript",
                                  &KWinFocusSource::OnLoaded, self, "ss", self->script_.c_str(), kPluginName) < 0)
-      self->Fail("did not take the agent's script");
+      self->Fail(session::Translate("did not take the agent's script"));
     return 0;
   }
 
@@ -91,19 +96,21 @@ class KWinFocusSource final : public FocusSource {
     self->call_ = sd_bus_slot_unref(self->call_);
     std::int32_t id = -1;
     if (sd_bus_message_is_method_error(reply, nullptr) || sd_bus_message_read(reply, "i", &id) < 0 || id < 0) {
-      self->Fail("refused to load the agent's script " + self->script_);
+      self->Fail(session::Substitute(session::Translate("refused to load the agent's script {script}"),
+                                     {{"script", self->script_}}));
       return 0;
     }
     if (sd_bus_call_method_async(self->bus_, &self->call_, kKWin, kScripting, kScriptingInterface, "start",
                                  &KWinFocusSource::OnStarted, self, "") < 0)
-      self->Fail("did not start the agent's script");
+      self->Fail(session::Translate("did not start the agent's script"));
     return 0;
   }
 
   static int OnStarted(sd_bus_message* reply, void* userdata, sd_bus_error*) {
     auto* self = static_cast<KWinFocusSource*>(userdata);
     self->call_ = sd_bus_slot_unref(self->call_);
-    if (sd_bus_message_is_method_error(reply, nullptr)) self->Fail("did not start the agent's script");
+    if (sd_bus_message_is_method_error(reply, nullptr))
+      self->Fail(session::Translate("did not start the agent's script"));
     return 0;
   }
 

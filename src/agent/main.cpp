@@ -10,8 +10,11 @@
 #include "build_config.h"
 #include "cli/mouse_session.h"
 #include "device/hotplug.h"
+#include "session/translation.h"
 
 namespace {
+
+using qm4::session::Translate;
 
 qm4::agent::Agent* g_runningAgent = nullptr;
 
@@ -31,23 +34,23 @@ class HelpFormatter final : public CLI::Formatter {
 };
 
 int Run(int argc, char** argv) {
-  CLI::App app(
-      "Switches the Tarnwell QM4 mouse's profile by focused application, and shows a notice when the mouse "
-      "changes its CPI level or polling rate by itself.",
-      "qm4-agent");
+  CLI::App app(Translate("Switches the Tarnwell QM4 mouse's profile by focused application, and shows a notice when "
+                         "the mouse changes its CPI level or polling rate by itself."),
+               "qm4-agent");
   app.formatter(std::make_shared<HelpFormatter>());
-  app.set_version_flag("--version", "qm4-agent " QM4_TOOL_VERSION_TEXT, "Print the version and exit");
+  app.set_version_flag("--version", "qm4-agent " QM4_TOOL_VERSION_TEXT, Translate("Print the version and exit"));
   qm4::agent::AgentOptions options;
   bool noLevelNotices = false;
   bool noProfileNotices = false;
   std::string virtualFile;
   CLI::Option* virtualOption = app.add_flag(
       "--virtual{}", virtualFile,
-      "Run on the built-in virtual mouse; with =FILE its 1024 stored bytes are loaded from FILE and saved after "
-      "each write");
-  app.add_flag("--no-level-notices", noLevelNotices, "No notice when the mouse changes its level or polling rate");
-  app.add_flag("--no-profile-notices", noProfileNotices, "No notice when a rule switches the profile");
-  app.footer("Rules and profiles: qm4ctl rule, qm4ctl profile. See qm4-agent(1).");
+      Translate("Run on the built-in virtual mouse; with =FILE its 1024 stored bytes are loaded from FILE and saved "
+                "after each write"));
+  app.add_flag("--no-level-notices", noLevelNotices,
+               Translate("No notice when the mouse changes its level or polling rate"));
+  app.add_flag("--no-profile-notices", noProfileNotices, Translate("No notice when a rule switches the profile"));
+  app.footer(Translate("Rules and profiles: qm4ctl rule, qm4ctl profile. See qm4-agent(1)."));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -63,7 +66,10 @@ int Run(int argc, char** argv) {
 
   sd_bus* bus = nullptr;
   if (const int r = sd_bus_open_user(&bus); r < 0) {
-    std::cerr << "qm4-agent: the session bus cannot be reached: " << std::strerror(-r) << std::endl;
+    std::cerr << "qm4-agent: "
+              << qm4::session::Substitute(Translate("the session bus cannot be reached: {reason}"),
+                                          {{"reason", std::strerror(-r)}})
+              << std::endl;
     return 1;
   }
 
@@ -94,7 +100,8 @@ int Run(int argc, char** argv) {
     g_runningAgent = nullptr;
     const qm4::agent::AgentStatus status = agent.Status();
     if (code != 0) {
-      std::cerr << "qm4-agent: " << (status.lastProblem.empty() ? "the agent stopped" : status.lastProblem)
+      std::cerr << "qm4-agent: "
+                << (status.lastProblem.empty() ? Translate(std::string("the agent stopped")) : status.lastProblem)
                 << std::endl;
     }
   }
@@ -105,6 +112,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Notices and messages in the user's language; numbers in every output keep the C form.
+  qm4::session::InitTranslations();
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {

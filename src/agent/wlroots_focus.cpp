@@ -9,6 +9,7 @@
 #include <list>
 
 #include "agent/focus_source.h"
+#include "session/translation.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace qm4::agent {
@@ -58,7 +59,7 @@ class WlrootsFocusSource final : public FocusSource {
   int fd() const override { return wl_display_get_fd(display_); }
   bool broken() const override { return broken_ || wl_display_get_error(display_) != 0; }
   std::string description() const override {
-    return "the Wayland compositor's foreign-toplevel list (the activated window's app_id)";
+    return session::Translate("the Wayland compositor's foreign-toplevel list (the activated window's app_id)");
   }
 
   std::optional<FocusedApp> Take() override {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "agent/focus_source.h"
+#include "session/translation.h"
 
 namespace qm4::agent {
 
@@ -33,7 +34,7 @@ class X11FocusSource final : public FocusSource {
   DesktopSupport support() const override { return DesktopSupport::x11; }
   int fd() const override { return xcb_get_file_descriptor(connection_); }
   bool broken() const override { return xcb_connection_has_error(connection_) != 0; }
-  std::string description() const override { return "X11: the active window's WM_CLASS"; }
+  std::string description() const override { return session::Translate("X11: the active window's WM_CLASS"); }
 
   std::optional<FocusedApp> Take() override {
     std::optional<FocusedApp> latest;

@@ -33,6 +33,7 @@
 #include "device/hid_backend.h"
 #include "device/lock_holder.h"
 #include "session/files.h"
+#include "session/translation.h"
 
 namespace qm4::cli {
 
@@ -50,6 +51,8 @@ using UdevEnumerate = std::unique_ptr<udev_enumerate, UdevFree>;
 using UdevDevice = std::unique_ptr<udev_device, UdevFree>;
 
 using session::Fd;
+using session::Substitute;
+using session::Translate;
 
 std::string Hex4(unsigned value, bool upper) {
   char text[8];
@@ -63,13 +66,16 @@ std::string UsbIds() {
 
 // One line of the report.
 void Ok(std::ostream& out, const std::string& check, const std::string& detail) {
-  out << check << ": ok" << (detail.empty() ? "" : " (" + detail + ")") << '\n';
+  out << (detail.empty() ? Substitute(Translate("{check}: ok"), {{"check", check}})
+                         : Substitute(Translate("{check}: ok ({detail})"), {{"check", check}, {"detail", detail}}))
+      << '\n';
 }
 void Fix(std::ostream& out, const std::string& check, const std::string& problem, const std::string& fix) {
-  out << check << ": " << problem << "; fix: " << fix << '\n';
+  out << Substitute(Translate("{check}: {problem}; fix: {fix}"), {{"check", check}, {"problem", problem}, {"fix", fix}})
+      << '\n';
 }
 void NotChecked(std::ostream& out, const std::string& check, const std::string& why) {
-  out << check << ": not checked (" << why << ")\n";
+  out << Substitute(Translate("{check}: not checked ({why})"), {{"check", check}, {"why", why}}) << '\n';
 }
 
 struct UsbDevice {
@@ -156,8 +162,8 @@ std::string GroupName(gid_t gid) {
 std::string AclText(int pathFd) {
   const std::string link = "/proc/self/fd/" + std::to_string(pathFd);
   acl_t acl = acl_get_file(link.c_str(), ACL_TYPE_ACCESS);
-  if (!acl) return errno == ENOTSUP ? "no ACL support here" : "ACL unreadable";
-  std::string text = "no ACL entry for you";
+  if (!acl) return errno == ENOTSUP ? Translate("no ACL support here") : Translate("ACL unreadable");
+  std::string text = Translate("no ACL entry for you");
   int namedUsers = 0;
   acl_entry_t entry;
   for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
@@ -173,12 +179,12 @@ std::string AclText(int pathFd) {
         perms[1] = acl_get_perm(permissions, ACL_WRITE) == 1 ? 'w' : '-';
         perms[2] = acl_get_perm(permissions, ACL_EXECUTE) == 1 ? 'x' : '-';
       }
-      text = "ACL entry for you: " + perms;
+      text = Substitute(Translate("ACL entry for you: {permissions}"), {{"permissions", perms}});
     }
     acl_free(qualifier);
   }
   acl_free(acl);
-  if (namedUsers == 0) return "no ACL entries";
+  if (namedUsers == 0) return Translate("no ACL entries");
   return text;
 }
 
@@ -186,14 +192,14 @@ std::string AclText(int pathFd) {
 std::string Describe(const struct stat& st, int pathFd) {
   std::string text = ModeText(st.st_mode) + " " + UserName(st.st_uid) + ":" + GroupName(st.st_gid);
   if (st.st_uid == geteuid()) {
-    text += ", you own it";
+    text += Translate(", you own it");
   } else {
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
     const int count = getgroups(static_cast<int>(groups.size()), groups.data());
     bool member = st.st_gid == getegid();
     for (int i = 0; i < count; ++i)
       member = member || groups[static_cast<std::size_t>(i)] == st.st_gid;
-    if (member) text += ", you are in its group";
+    if (member) text += Translate(", you are in its group");
   }
   return text + "; " + AclText(pathFd);
 }
@@ -203,6 +209,7 @@ std::string Describe(const struct stat& st, int pathFd) {
 struct RuleFile {
   std::string path;
   std::string problem;
+  bool wrongContent = false;  // the file is there and read, but does not tag this mouse
 };
 
 RuleFile FindRule(const std::vector<std::string>& folders) {
@@ -211,19 +218,20 @@ RuleFile FindRule(const std::vector<std::string>& folders) {
     std::error_code error;
     if (!fs::exists(fs::symlink_status(path, error))) continue;
     if (fs::is_symlink(path, error) && fs::read_symlink(path, error) == "/dev/null") {
-      return {path.string(), "is masked (a link to /dev/null)"};
+      return {path.string(), Translate("is masked (a link to /dev/null)")};
     }
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     const std::string rule = text.str();
-    if (!in) return {path.string(), "is unreadable"};
-    if (rule.empty()) return {path.string(), "is empty, which masks the rule"};
+    if (!in) return {path.string(), Translate("is unreadable")};
+    if (rule.empty()) return {path.string(), Translate("is empty, which masks the rule")};
     const std::string vid = "\"" + Hex4(device::kVendorId, false) + "\"";
     const std::string pid = "\"" + Hex4(device::kProductId, false) + "\"";
     if (rule.find("uaccess") == std::string::npos || rule.find(vid) == std::string::npos ||
         rule.find(pid) == std::string::npos) {
-      return {path.string(), "does not tag this mouse (" + UsbIds() + ") uaccess"};
+      return {path.string(), Substitute(Translate("does not tag this mouse ({ids}) uaccess"), {{"ids", UsbIds()}}),
+              true};
     }
     return {path.string(), ""};
   }
@@ -250,19 +258,25 @@ bool SessionGetsAccess(const SeatSession& session) {
 }
 
 void CheckSession(const SeatSession& session, std::ostream& out) {
-  const std::string why = "the udev rule lets only the user of the active local session at a seat open the mouse";
+  const std::string why =
+      Translate("the udev rule lets only the user of the active local session at a seat open the mouse");
+  const std::string check = Translate("session");
+  const std::initializer_list<std::pair<std::string_view, std::string_view>> values = {
+      {"id", session.id}, {"seat", session.seat}, {"why", why}};
   if (!session.found) {
-    Fix(out, "session", "this program runs in no login session (cron, a container, ssh without pam_systemd)",
-        "run it from your desktop session; " + why);
+    Fix(out, check, Translate("this program runs in no login session (cron, a container, ssh without pam_systemd)"),
+        Substitute(Translate("run it from your desktop session; {why}"), values));
   } else if (session.remote) {
-    Fix(out, "session", "session " + session.id + " is remote", "run it at the computer's own seat; " + why);
+    Fix(out, check, Substitute(Translate("session {id} is remote"), values),
+        Substitute(Translate("run it at the computer's own seat; {why}"), values));
   } else if (session.seat.empty()) {
-    Fix(out, "session", "session " + session.id + " has no seat", "run it from your desktop session; " + why);
+    Fix(out, check, Substitute(Translate("session {id} has no seat"), values),
+        Substitute(Translate("run it from your desktop session; {why}"), values));
   } else if (!session.active) {
-    Fix(out, "session", "session " + session.id + " at " + session.seat + " is not the active one",
-        "switch to it; " + why);
+    Fix(out, check, Substitute(Translate("session {id} at {seat} is not the active one"), values),
+        Substitute(Translate("switch to it; {why}"), values));
   } else {
-    Ok(out, "session", "session " + session.id + ", local at " + session.seat + ", active");
+    Ok(out, check, Substitute(Translate("session {id}, local at {seat}, active"), values));
   }
 }
 
@@ -270,11 +284,12 @@ void CheckSession(const SeatSession& session, std::ostream& out) {
 // then the session; with all three in order, the ACL that logind gives the session's user was not applied.
 std::string DeniedAdvice(const RuleFile& rule, const HidrawNode& node, const SeatSession& session) {
   if (rule.path.empty() || !rule.problem.empty())
-    return "install the udev rule (below), then unplug the mouse and plug it back in";
-  if (!node.uaccessTag) return "have udev apply the rule (below), or unplug the mouse and plug it back in";
-  if (!SessionGetsAccess(session)) return "use the mouse from the active local session (below)";
-  return "the access list (ACL) that gives the active session's user the node was not applied; unplug the mouse and "
-         "plug it back in, and check the session (loginctl session-status)";
+    return Translate("install the udev rule (below), then unplug the mouse and plug it back in");
+  if (!node.uaccessTag) return Translate("have udev apply the rule (below), or unplug the mouse and plug it back in");
+  if (!SessionGetsAccess(session)) return Translate("use the mouse from the active local session (below)");
+  return Translate(
+      "the access list (ACL) that gives the active session's user the node was not applied; unplug the "
+      "mouse and plug it back in, and check the session (loginctl session-status)");
 }
 
 }  // namespace
@@ -296,11 +311,12 @@ std::string LockHolder(const std::string& proc, dev_t device, ino_t inode) {
 int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
   bool usable = true;
   const Udev u(udev_new());
-  const std::string usbCheck = "USB device " + UsbIds();
+  const std::string usbCheck = Substitute(Translate("USB device {ids}"), {{"ids", UsbIds()}});
   const std::vector<UsbDevice> usb = u ? FindUsbDevices(u.get()) : std::vector<UsbDevice>{};
   if (usb.empty()) {
     usable = false;
-    Fix(out, usbCheck, "not on the USB bus", "plug the mouse in (another port or cable if it is plugged in)");
+    Fix(out, usbCheck, Translate("not on the USB bus"),
+        Translate("plug the mouse in (another port or cable if it is plugged in)"));
   } else {
     std::string where;
     for (const UsbDevice& device : usb)
@@ -309,17 +325,18 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
   }
 
   std::vector<HidrawNode> nodes = usb.empty() ? std::vector<HidrawNode>{} : FindHidrawNodes(u.get());
+  const std::string nodesCheck = Translate("hidraw nodes");
   if (usb.empty()) {
-    NotChecked(out, "hidraw nodes", "no mouse");
+    NotChecked(out, nodesCheck, Translate("no mouse"));
   } else if (nodes.empty()) {
     usable = false;
-    Fix(out, "hidraw nodes", "none for the mouse",
-        "load the hidraw driver (sudo modprobe hidraw), then unplug the mouse and plug it back in");
+    Fix(out, nodesCheck, Translate("none for the mouse"),
+        Translate("load the hidraw driver (sudo modprobe hidraw), then unplug the mouse and plug it back in"));
   } else {
     std::string list;
     for (const HidrawNode& node : nodes)
       list += (list.empty() ? "" : ", ") + node.devnode;
-    Ok(out, "hidraw nodes", list);
+    Ok(out, nodesCheck, list);
   }
 
   // The tool talks to the configuration collection, found the way the tool finds it (hidapi's reading of each node's
@@ -334,14 +351,15 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     const auto carrier = std::find_if(nodes.begin(), nodes.end(), [](const HidrawNode& n) { return n.configuration; });
     if (carrier == nodes.end()) {
       usable = false;
-      Fix(out, "configuration collection", "no hidraw node of the mouse carries it (only the boot mouse is there)",
-          "unplug the mouse and plug it back in; if it stays missing, see the kernel log (journalctl -k) for the "
-          "mouse's second interface");
+      Fix(out, Translate("configuration collection"),
+          Translate("no hidraw node of the mouse carries it (only the boot mouse is there)"),
+          Translate("unplug the mouse and plug it back in; if it stays missing, see the kernel log (journalctl -k) "
+                    "for the mouse's second interface"));
     } else {
-      Ok(out, "configuration collection", carrier->devnode);
+      Ok(out, Translate("configuration collection"), carrier->devnode);
     }
   } else {
-    NotChecked(out, "configuration collection", "no hidraw nodes");
+    NotChecked(out, Translate("configuration collection"), Translate("no hidraw nodes"));
   }
 
   // What the access advice depends on: the rule, udev's tags and the session, reported further down.
@@ -358,13 +376,14 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
   std::vector<NodeState> states(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const std::string& devnode = nodes[i].devnode;
-    const std::string check = "access to " + devnode;
+    const std::string check = Substitute(Translate("access to {node}"), {{"node", devnode}});
     const Fd pathFd(open(devnode.c_str(), O_PATH | O_CLOEXEC));
     struct stat st {};
     if (pathFd.get() < 0 || fstat(pathFd.get(), &st) != 0) {
       usable = false;
-      Fix(out, check, std::string("the node is missing (") + std::strerror(errno) + ")",
-          "unplug the mouse and plug it back in; if the node stays missing, see the kernel log (journalctl -k)");
+      Fix(out, check, Substitute(Translate("the node is missing ({reason})"), {{"reason", std::strerror(errno)}}),
+          Translate("unplug the mouse and plug it back in; if the node stays missing, see the kernel log "
+                    "(journalctl -k)"));
       continue;
     }
     states[i] = {true, false, st.st_dev, st.st_ino};
@@ -372,42 +391,47 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     const Fd fd(open(devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
     states[i].opens = fd.get() >= 0;
     if (states[i].opens) {
-      Ok(out, check, "read and write; " + description);
+      Ok(out, check, Substitute(Translate("read and write; {access}"), {{"access", description}}));
     } else {
       usable = false;
-      Fix(out, check, std::string("denied (") + std::strerror(errno) + "; " + description + ")",
+      const std::string reason = std::strerror(errno);
+      Fix(out, check,
+          Substitute(Translate("denied ({reason}; {access})"), {{"reason", reason}, {"access", description}}),
           DeniedAdvice(rule, nodes[i], session));
     }
   }
-  if (nodes.empty()) NotChecked(out, "access", "no hidraw nodes");
+  if (nodes.empty()) NotChecked(out, Translate("access"), Translate("no hidraw nodes"));
 
-  const std::string install = "install the package's rule as /usr/lib/udev/rules.d/" + std::string(kUdevRuleName) +
-                              ", then run sudo udevadm control --reload-rules && sudo udevadm trigger "
-                              "--subsystem-match=hidraw, or replug the mouse";
+  const std::string install =
+      Substitute(Translate("install the package's rule as /usr/lib/udev/rules.d/{rule}, then run sudo udevadm control "
+                           "--reload-rules && sudo udevadm trigger --subsystem-match=hidraw, or replug the mouse"),
+                 {{"rule", kUdevRuleName}});
+  const std::string ruleCheck = Translate("udev rule");
   if (rule.path.empty()) {
-    Fix(out, "udev rule", std::string(kUdevRuleName) + " is not installed", install);
+    Fix(out, ruleCheck, Substitute(Translate("{rule} is not installed"), {{"rule", kUdevRuleName}}), install);
   } else if (!rule.problem.empty()) {
-    Fix(out, "udev rule", rule.path + " " + rule.problem,
-        "remove it, or " + std::string(rule.problem.starts_with("does not") ? "correct it" : "replace it") +
-            "; the package's rule lives in /usr/lib/udev/rules.d");
+    Fix(out, ruleCheck, rule.path + " " + rule.problem,
+        rule.wrongContent ? Translate("remove it, or correct it; the package's rule lives in /usr/lib/udev/rules.d")
+                          : Translate("remove it, or replace it; the package's rule lives in /usr/lib/udev/rules.d"));
   } else {
-    Ok(out, "udev rule", rule.path);
+    Ok(out, ruleCheck, rule.path);
   }
   for (const HidrawNode& node : nodes) {
-    const std::string check = "udev rule applied to " + node.devnode;
+    const std::string check = Substitute(Translate("udev rule applied to {node}"), {{"node", node.devnode}});
     if (node.uaccessTag) {
-      Ok(out, check, "tagged uaccess");
+      Ok(out, check, Translate("tagged uaccess"));
     } else {
-      Fix(out, check, "not tagged uaccess in the udev database",
-          "sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw, or replug the mouse");
+      Fix(out, check, Translate("not tagged uaccess in the udev database"),
+          Translate("sudo udevadm control --reload-rules && sudo udevadm trigger --subsystem-match=hidraw, or replug "
+                    "the mouse"));
     }
   }
-  if (nodes.empty()) NotChecked(out, "udev rule applied", "no hidraw nodes");
+  if (nodes.empty()) NotChecked(out, Translate("udev rule applied"), Translate("no hidraw nodes"));
 
   // A node this user cannot open cannot be tried with flock; /proc/locks still names a holder.
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!states[i].present) continue;
-    const std::string check = "device lock on " + nodes[i].devnode;
+    const std::string check = Substitute(Translate("device lock on {node}"), {{"node", nodes[i].devnode}});
     bool held = false;
     if (states[i].opens) {
       const Fd fd(open(nodes[i].devnode.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
@@ -420,24 +444,26 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     const std::string holder = LockHolder(places.proc, states[i].device, states[i].inode);
     if (held || !holder.empty()) {
       usable = false;
-      Fix(out, check, "held by " + (holder.empty() ? "another program (its name cannot be known)" : holder),
-          "close that program, or wait until it is done with the mouse");
+      const std::string who =
+          holder.empty() ? Translate(std::string("another program (its name cannot be known)")) : holder;
+      Fix(out, check, Substitute(Translate("held by {program}"), {{"program", who}}),
+          Translate("close that program, or wait until it is done with the mouse"));
     } else if (states[i].opens) {
-      Ok(out, check, "free");
+      Ok(out, check, Translate("free"));
     } else {
-      Ok(out, check, "no holder listed in " + places.proc + "/locks");
+      Ok(out, check, Substitute(Translate("no holder listed in {file}"), {{"file", places.proc + "/locks"}}));
     }
   }
-  if (nodes.empty()) NotChecked(out, "device lock", "no hidraw nodes");
+  if (nodes.empty()) NotChecked(out, Translate("device lock"), Translate("no hidraw nodes"));
 
   CheckSession(session, out);
   CheckGnomeExtension(out);
 
   if (usable) {
-    out << "verdict: the mouse can be used\n";
+    out << Translate("verdict: the mouse can be used") << '\n';
     return kExitOk;
   }
-  out << "verdict: the mouse cannot be used now; see the fixes above\n";
+  out << Translate("verdict: the mouse cannot be used now; see the fixes above") << '\n';
   return kExitNoMouse;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "session/desktop_texts.h"
+#include "session/translation.h"
 
 namespace qm4::cli {
 
@@ -61,15 +62,29 @@ std::optional<GnomeExtensionState> AskShell() {
 void CheckGnomeExtension(std::ostream& out, const GnomeExtensionAsk& ask) {
   if (!GnomeWayland()) return;
   const std::optional<GnomeExtensionState> state = ask ? ask() : AskShell();
-  const std::string check = std::string("GNOME Shell extension ") + session::kGnomeExtensionUuid;
+  using session::Substitute;
+  using session::Translate;
+  const std::string check =
+      Substitute(Translate("GNOME Shell extension {uuid}"), {{"uuid", session::kGnomeExtensionUuid}});
   if (!state) {
-    out << check << ": not checked (GNOME Shell does not answer on the session bus)\n";
+    out << Substitute(Translate("{check}: not checked (GNOME Shell does not answer on the session bus)"),
+                      {{"check", check}})
+        << '\n';
   } else if (*state == GnomeExtensionState::enabled) {
-    out << check << ": ok (it tells qm4-agent the focused application)\n";
+    out << Substitute(Translate("{check}: ok (it tells qm4-agent the focused application)"), {{"check", check}})
+        << '\n';
   } else {
-    out << check << ": " << (*state == GnomeExtensionState::unknown ? "not known to the running Shell" : "not enabled")
-        << ", so qm4-agent cannot switch by application; fix: " << session::kGnomeExtensionEnable << " ("
-        << session::kGnomeExtensionLogin << ")\n";
+    const char* text = *state == GnomeExtensionState::unknown
+                           ? Translate(
+                                 "{check}: not known to the running Shell, so qm4-agent cannot switch by "
+                                 "application; fix: {command} ({login})")
+                           : Translate(
+                                 "{check}: not enabled, so qm4-agent cannot switch by application; fix: "
+                                 "{command} ({login})");
+    out << Substitute(text, {{"check", check},
+                             {"command", session::kGnomeExtensionEnable},
+                             {"login", Translate(session::kGnomeExtensionLogin)}})
+        << '\n';
   }
 }
 

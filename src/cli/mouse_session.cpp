@@ -17,8 +17,12 @@
 #include "device/event_listener.h"
 #include "device/operations.h"
 #include "device/transport.h"
+#include "session/translation.h"
 
 namespace qm4::cli {
+
+using session::Substitute;
+using session::Translate;
 
 namespace {
 
@@ -49,14 +53,17 @@ std::string OneLine(std::string text) {
 }
 
 std::string NotFoundText() {
-  return OneLine(session::NotFoundText()) +
-         "; plug it in, or try the commands on the virtual mouse with --virtual=FILE";
+  return Substitute(Translate("{problem}; plug it in, or try the commands on the virtual mouse with --virtual=FILE"),
+                    {{"problem", OneLine(session::NotFoundText())}});
 }
 
 std::string AccessDeniedText() {
   std::string text = OneLine(session::AccessDeniedText());
   // "...: to fix this, install ..." reads better without the lead-in on one line.
-  if (const std::size_t at = text.find(": to fix this, "); at != std::string::npos) text.replace(at, 15, ": ");
+  // TRANSLATORS: the lead-in of the second paragraph of the text about a mouse this user may not open, as it reads
+  // on one line after ": " with its first letter in lower case; qm4ctl leaves it out there.
+  const std::string leadIn = std::string(": ") + Translate("to fix this, ");
+  if (const std::size_t at = text.find(leadIn); at != std::string::npos) text.replace(at, leadIn.size(), ": ");
   return text;
 }
 
@@ -108,7 +115,9 @@ void MouseSession::Open(bool readInfo, bool readBlock) {
   if (!lock_) {
     device::LockWait wait;
     wait.onLongWait = [this](const std::string& holder) {
-      err_ << "qm4ctl: waiting for " << holder << ", which is using the mouse..." << std::endl;
+      err_ << "qm4ctl: "
+           << Substitute(Translate("waiting for {program}, which is using the mouse..."), {{"program", holder}})
+           << std::endl;
     };
     // Taking it loads what another program saved in the virtual mouse's file meanwhile (ReloadVirtualFile).
     lock_ = std::make_unique<device::ProcessLock>(wait);
@@ -119,7 +128,7 @@ void MouseSession::Open(bool readInfo, bool readBlock) {
   if (readInfo && !reading.infoRead) {
     throw CommandError(3, OneLine(session::StatusText(session::Status::versionNotRead)));
   }
-  if (readBlock && !reading.blockRead) throw CommandError(3, "the mouse did not send its settings");
+  if (readBlock && !reading.blockRead) throw CommandError(3, Translate("the mouse did not send its settings"));
 }
 
 MouseConfig MouseSession::Settings() const {
@@ -162,18 +171,20 @@ CommandError MouseSession::WriteResultError(session::WriteResult result, const M
     case WriteResult::accessDenied:
       return CommandError(2, AccessDeniedText());
     case WriteResult::notStarted:
-      return CommandError(3, "the mouse is busy with another operation");
+      return CommandError(3, Translate("the mouse is busy with another operation"));
     case WriteResult::overtaken:
       return CommandError(3, OneLine(session::OvertakenText()));
     case WriteResult::refused:
-      return CommandError(3, "the mouse refused the new settings (" +
-                                 std::to_string(device::kWriteAttemptDelaysMs.size()) + " attempts)");
+      return CommandError(3, Substitute(Translate("the mouse refused the new settings ({count} attempts)"),
+                                        {{"count", std::to_string(device::kWriteAttemptDelaysMs.size())}}));
     case WriteResult::unconfirmed:
-      return CommandError(3, "the mouse did not confirm the new settings (" +
-                                 std::to_string(device::kWriteAttemptDelaysMs.size()) +
-                                 " attempts): it may hold them or the old ones; qm4ctl show reads what it holds");
+      return CommandError(3,
+                          Substitute(Translate("the mouse did not confirm the new settings ({count} attempts): it may "
+                                               "hold them or the old ones; qm4ctl show reads what it holds"),
+                                     {{"count", std::to_string(device::kWriteAttemptDelaysMs.size())}}));
     case WriteResult::notReadBack:
-      return CommandError(3, "the new settings were sent, but the mouse did not send them back for checking");
+      return CommandError(3,
+                          Translate("the new settings were sent, but the mouse did not send them back for checking"));
     case WriteResult::notHeld:
       break;
   }
@@ -184,9 +195,10 @@ CommandError MouseSession::WriteResultError(session::WriteResult result, const M
   const auto got = ProfileSettings(held);
   for (std::size_t i = 0; i < want.size() && i < got.size(); ++i) {
     if (want[i] != got[i])
-      differences += "\n  " + want[i].first + ": wrote " + want[i].second + ", holds " + got[i].second;
+      differences += "\n  " + Substitute(Translate("{key}: wrote {wrote}, holds {holds}"),
+                                         {{"key", want[i].first}, {"wrote", want[i].second}, {"holds", got[i].second}});
   }
-  return CommandError(3, "the mouse holds other settings than were written:" + differences);
+  return CommandError(3, Translate(std::string("the mouse holds other settings than were written:")) + differences);
 }
 
 void MouseSession::Follow() {
@@ -198,7 +210,7 @@ void MouseSession::Follow() {
   controller_.Open(false, true);
   const device::MouseReading& reading = controller_.lastReading();
   if (!reading.opened || (reading.gone && !reading.blockRead)) ThrowNotOpened(reading.accessDenied);
-  if (!reading.blockRead) throw CommandError(3, "the mouse did not send its settings");
+  if (!reading.blockRead) throw CommandError(3, Translate("the mouse did not send its settings"));
 }
 
 std::vector<std::pair<std::string, std::string>> MouseSession::TakeChange() {
@@ -219,7 +231,8 @@ std::vector<std::pair<std::string, std::string>> MouseSession::TakeChange() {
 
 void MouseSession::FactoryReset() {
   controller_.FactoryReset();
-  if (!controller_.lastReset().confirmed) throw CommandError(3, "the mouse did not confirm the factory reset");
+  if (!controller_.lastReset().confirmed)
+    throw CommandError(3, Translate("the mouse did not confirm the factory reset"));
 }
 
 void MouseSession::SaveVirtualFile() {

@@ -1,8 +1,11 @@
-// Escaping of control characters in echoed text, by a small UTF-8 walk.
+// Escaping of control characters in echoed text, by a small UTF-8 walk, and the width a terminal gives text.
 #include "cli/printable.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <cwchar>
 
 namespace qm4::cli {
 
@@ -81,6 +84,30 @@ std::string Printable(std::string_view text) {
     }
   }
   return out;
+}
+
+// The columns a terminal gives the text: wide (East Asian) characters take two, combining marks none, the rest one.
+// Read as UTF-8 whatever the user's locale; a byte that is no UTF-8 counts one, as a terminal shows one mark for it.
+std::size_t DisplayWidth(std::string_view text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  if (utf8 == static_cast<locale_t>(nullptr)) return text.size();
+  const locale_t previous = uselocale(utf8);
+  std::size_t width = 0;
+  std::mbstate_t state{};
+  while (!text.empty()) {
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, text.data(), text.size(), &state);
+    if (used == 0 || used > text.size()) {
+      state = {};
+      ++width;
+      text.remove_prefix(1);
+      continue;
+    }
+    width += static_cast<std::size_t>(std::max(wcwidth(wide), 0));
+    text.remove_prefix(used);
+  }
+  uselocale(previous);
+  return width;
 }
 
 }  // namespace qm4::cli

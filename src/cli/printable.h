@@ -11,4 +11,7 @@ namespace qm4::cli {
 // that is not part of valid UTF-8. Other text, non-ASCII letters included, is left as it is.
 std::string Printable(std::string_view text);
 
+// The columns a terminal gives the text (for aligning columns whatever the language of their words).
+std::size_t DisplayWidth(std::string_view text);
+
 }  // namespace qm4::cli

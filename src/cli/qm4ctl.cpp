@@ -37,11 +37,14 @@
 #include "device/event_listener.h"
 #include "session/files.h"
 #include "session/session_texts.h"
+#include "session/translation.h"
 
 namespace qm4::cli {
 
 namespace {
 
+using session::Substitute;
+using session::Translate;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 // The write end of the pipe that ends a watch; -1 while none runs.
@@ -66,9 +69,9 @@ std::string SettingValue(const MouseConfig& config, std::string_view key) {
 void PrintAligned(std::ostream& out, const Settings& settings) {
   std::size_t width = 0;
   for (const auto& setting : settings)
-    width = std::max(width, setting.first.size());
+    width = std::max(width, DisplayWidth(setting.first));
   for (const auto& [key, value] : settings)
-    out << key << std::string(width - key.size() + 2, ' ') << value << '\n';
+    out << key << std::string(width - DisplayWidth(key) + 2, ' ') << value << '\n';
 }
 
 // "key: old -> new".
@@ -84,12 +87,12 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
   std::vector<std::string> lines;
   for (const auto& [key, value] : after) {
     const auto it = old.find(key);
-    const std::string was = it == old.end() ? "(none)" : it->second;
+    const std::string was = it == old.end() ? Translate(std::string("(none)")) : it->second;
     if (it != old.end()) old.erase(it);
     if (was != value) lines.push_back(ChangeLine(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(ChangeLine(key, value, "(none)"));
+    if (old.count(key)) lines.push_back(ChangeLine(key, value, Translate(std::string("(none)"))));
   }
   return lines;
 }
@@ -105,20 +108,23 @@ void Commit(MouseSession& session, const MouseConfig& before, const MouseConfig&
             const Environment& env) {
   const std::vector<std::string> changes = Changes(ProfileSettings(before), ProfileSettings(after));
   if (changes.empty()) {
-    env.out << "nothing to change: the mouse already holds these settings\n";
+    env.out << Translate("nothing to change: the mouse already holds these settings") << '\n';
     return;
   }
   for (const std::string& line : changes)
     env.out << line << '\n';
   if (dryRun) {
-    env.out << "dry run: nothing written\n";
+    env.out << Translate("dry run: nothing written") << '\n';
     return;
   }
   session.WriteAndVerify(after);
-  env.out << "written and read back: the mouse holds the new settings\n";
+  env.out << Translate("written and read back: the mouse holds the new settings") << '\n';
 }
 
 namespace {
+
+using session::Substitute;
+using session::Translate;
 
 std::string ErrnoText() {
   return std::strerror(errno);
@@ -126,7 +132,7 @@ std::string ErrnoText() {
 
 // How a message names a profile file.
 std::string FileName(const std::string& file) {
-  return file == "-" ? "standard input" : Printable(file);
+  return file == "-" ? Translate(std::string("standard input")) : Printable(file);
 }
 
 // A profile's text, refused before parsing when it is larger than a profile may be: a regular file by its size, any
@@ -137,14 +143,18 @@ std::string ReadInput(const std::string& file, const Environment& env) {
   if (file == "-") {
     env.in.read(text.data(), static_cast<std::streamsize>(text.size()));
     done = static_cast<std::size_t>(env.in.gcount());
-    if (env.in.bad()) throw CommandError(kExitUsage, "cannot read standard input");
+    if (env.in.bad()) throw CommandError(kExitUsage, Translate("cannot read standard input"));
   } else {
     const session::Fd fd(open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
     if (fd.get() < 0 || fstat(fd.get(), &info) != 0) {
-      throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": " + ErrnoText());
+      throw CommandError(kExitUsage, Substitute(Translate("cannot read {file}: {reason}"),
+                                                {{"file", Printable(file)}, {"reason", ErrnoText()}}));
     }
-    if (S_ISDIR(info.st_mode)) throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": it is a directory");
+    if (S_ISDIR(info.st_mode)) {
+      throw CommandError(kExitUsage,
+                         Substitute(Translate("cannot read {file}: it is a directory"), {{"file", Printable(file)}}));
+    }
     if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kProfileMaxBytes) {
       throw CommandError(kExitUsage,
                          Printable(file) + ": " + ProfileTooLargeText(static_cast<std::uintmax_t>(info.st_size)));
@@ -152,7 +162,10 @@ std::string ReadInput(const std::string& file, const Environment& env) {
     while (done < text.size()) {
       const ssize_t n = read(fd.get(), text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw CommandError(kExitUsage, "cannot read " + Printable(file) + ": " + ErrnoText());
+      if (n < 0) {
+        throw CommandError(kExitUsage, Substitute(Translate("cannot read {file}: {reason}"),
+                                                  {{"file", Printable(file)}, {"reason", ErrnoText()}}));
+      }
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
@@ -166,7 +179,7 @@ std::string ReadInput(const std::string& file, const Environment& env) {
 void WriteFileAtomically(const std::string& path, const std::string& text) {
   if (std::optional<std::string> problem = session::WriteOutputFile(path, text)) {
     const std::size_t colon = problem->find(": ");
-    throw CommandError(kExitUsage, "cannot write " + Printable(path) +
+    throw CommandError(kExitUsage, Substitute(Translate("cannot write {file}"), {{"file", Printable(path)}}) +
                                        (colon == std::string::npos ? "" : Printable(problem->substr(colon))));
   }
 }
@@ -174,10 +187,12 @@ void WriteFileAtomically(const std::string& path, const std::string& text) {
 void Info(MouseSession& session, const Environment& env) {
   session.Open(true, false);
   const device::DeviceInfo info = session.Info();
-  Settings lines = {{"firmware", session::FirmwareVersionText(info.firmwareVersion())},
-                    {"path", session.InterfacePath()}};
+  // TRANSLATORS: the labels of `qm4ctl info`, shown in a column before their values.
+  Settings lines = {{Translate("firmware"), session::FirmwareVersionText(info.firmwareVersion())},
+                    {Translate("path"), session.InterfacePath()}};
   if (session.Virtual()) {
-    lines.emplace_back("virtual", session.VirtualFile().empty() ? "(in memory)" : session.VirtualFile());
+    lines.emplace_back(Translate("virtual"),
+                       session.VirtualFile().empty() ? Translate(std::string("(in memory)")) : session.VirtualFile());
   }
   PrintAligned(env.out, lines);
 }
@@ -197,7 +212,9 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
   for (const std::string& text : options.assignments) {
     std::optional<ProfileAssignment> assignment = ParseProfileAssignment(text);
     if (!assignment) {
-      throw CommandError(kExitUsage, "\"" + Printable(text) + "\" is not KEY=VALUE (see `qm4ctl show` for the keys)");
+      throw CommandError(kExitUsage,
+                         Substitute(Translate("\"{text}\" is not KEY=VALUE (see `qm4ctl show` for the keys)"),
+                                    {{"text", Printable(text)}}));
     }
     assignments.push_back(std::move(*assignment));
   }
@@ -205,7 +222,8 @@ void Set(MouseSession& session, const Options& options, const Environment& env) 
   const MouseConfig before = session.Settings();
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal = ApplyProfileSettings(assignments, after)) {
-    throw CommandError(kExitUsage, Printable(refusal->Text()) + "; nothing written");
+    throw CommandError(kExitUsage,
+                       Substitute(Translate("{problem}; nothing written"), {{"problem", Printable(refusal->Text())}}));
   }
   Commit(session, before, after, options.dryRun, env);
 }
@@ -219,7 +237,7 @@ void Export(MouseSession& session, const Options& options, const Environment& en
   }
   WhenLetGo(env, [file = options.file, text](const Environment& outside) {
     WriteFileAtomically(file, text);
-    outside.out << "profile saved to " << Printable(file) << '\n';
+    outside.out << Substitute(Translate("profile saved to {file}"), {{"file", Printable(file)}}) << '\n';
   });
 }
 
@@ -230,7 +248,9 @@ void Import(MouseSession& session, const Options& options, const Environment& en
   MouseConfig after = before;
   if (const std::optional<ProfileRefusal> refusal =
           ImportProfile(text, after, ProfileImportOptions{.withCarried = options.withCarried})) {
-    throw CommandError(kExitUsage, FileName(options.file) + ": " + Printable(refusal->Text()) + "; nothing written");
+    throw CommandError(
+        kExitUsage, FileName(options.file) + ": " +
+                        Substitute(Translate("{problem}; nothing written"), {{"problem", Printable(refusal->Text())}}));
   }
   Commit(session, before, after, options.dryRun, env);
 }
@@ -238,7 +258,7 @@ void Import(MouseSession& session, const Options& options, const Environment& en
 void Reset(MouseSession& session, const Environment& env) {
   session.Open(false, false);
   session.FactoryReset();
-  env.out << "factory settings restored\n";
+  env.out << Translate("factory settings restored") << '\n';
 }
 
 // Blocks SIGINT and SIGTERM for one scope, so a thread started meanwhile never receives them.
@@ -285,7 +305,7 @@ class StopOnSignals {
 class StopPipe {
  public:
   StopPipe() {
-    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) throw CommandError(kExitUsage, "cannot create a pipe");
+    if (pipe2(fds_, O_CLOEXEC | O_NONBLOCK) != 0) throw CommandError(kExitUsage, Translate("cannot create a pipe"));
     g_watchStopFd = fds_[1];
   }
   ~StopPipe() {
@@ -328,7 +348,7 @@ void PrintChange(const std::vector<std::pair<std::string, std::string>>& changed
     line["settings"] = settings;
     env.out << line.dump() << std::endl;
   } else {
-    env.out << "another program changed the mouse's settings:" << std::endl;
+    env.out << Translate("another program changed the mouse's settings:") << std::endl;
     for (const auto& [key, value] : changed)
       env.out << key << "  " << value << std::endl;
   }
@@ -370,11 +390,13 @@ void Watch(MouseSession& session, const Options& options, const Environment& env
   }
   if (started != device::kListenerStarted) {
     if (!session.MouseListed()) session.ThrowNotOpened(false);
-    throw CommandError(kExitNoMouse, "cannot open the mouse's event interface; " + AccessDeniedText());
+    throw CommandError(kExitNoMouse, Substitute(Translate("cannot open the mouse's event interface; {problem}"),
+                                                {{"problem", AccessDeniedText()}}));
   }
   // What the mouse holds now, so that another program's change can be told; the lock is held only for the read.
   session.Follow();
-  env.err << "watching the mouse's own level and polling-rate changes and other programs' writes; Ctrl+C ends"
+  env.err << Translate(
+                 "watching the mouse's own level and polling-rate changes and other programs' writes; Ctrl+C ends")
           << std::endl;
 
   std::array<pollfd, 2> wait{{{stop.readFd(), POLLIN, 0}, {session.ChangeFd(), POLLIN, 0}}};
@@ -389,7 +411,7 @@ void Watch(MouseSession& session, const Options& options, const Environment& env
       }
     }
     // The listener ends by itself only when its device is gone.
-    if (!device::EventListenerRunning()) throw CommandError(kExitNoMouse, "the mouse was unplugged");
+    if (!device::EventListenerRunning()) throw CommandError(kExitNoMouse, Translate("the mouse was unplugged"));
   }
 }
 
@@ -467,42 +489,46 @@ void RequestWatchStop() {
 namespace {
 
 int ParseAndRun(int argc, const char* const* argv, const Environment& env) {
-  CLI::App app("Reads and changes the settings of the Tarnwell QM4 mouse.", "qm4ctl");
-  app.set_version_flag("--version", "qm4ctl " QM4_TOOL_VERSION_TEXT, "Print the version and exit");
-  app.set_help_flag("-h,--help", "Print this help and exit");
+  CLI::App app(Translate("Reads and changes the settings of the Tarnwell QM4 mouse."), "qm4ctl");
+  app.set_version_flag("--version", "qm4ctl " QM4_TOOL_VERSION_TEXT, Translate("Print the version and exit"));
+  app.set_help_flag("-h,--help", Translate("Print this help and exit"));
   app.formatter(std::make_shared<HelpFormatter>());
   app.require_subcommand(1);
   app.fallthrough();
   app.footer(
-      "Exit status: 0 success; 1 bad usage or input; 2 mouse absent or not openable; 3 the mouse refused a command "
-      "or holds other settings than were written.\nSee qm4ctl(1) and docs/profile-format.md.");
+      Translate("Exit status: 0 success; 1 bad usage or input; 2 mouse absent or not openable; 3 the mouse refused a "
+                "command or holds other settings than were written.\nSee qm4ctl(1) and docs/profile-format.md."));
 
   Options options;
   options.mouse.backend = env.backend;
   std::string virtualFile;
   CLI::Option* virtualOption =
       app.add_flag("--virtual{}", virtualFile,
-                   "Run on the built-in virtual mouse; with =FILE its 1024 stored bytes are loaded from FILE "
-                   "(created with the factory contents when missing) and saved back after the command");
+                   Translate("Run on the built-in virtual mouse; with =FILE its 1024 stored bytes are loaded from FILE "
+                             "(created with the factory contents when missing) and saved back after the command"));
 
-  CLI::App* info = app.add_subcommand("info", "Show the firmware version and the hidraw path");
-  CLI::App* show = app.add_subcommand("show", "Show every setting, as aligned text or as the profile JSON");
-  show->add_flag("--json", options.json, "Print the profile JSON instead");
-  CLI::App* set = app.add_subcommand("set", "Change settings by profile key, e.g. cpi_levels.2.x=1200");
-  set->add_option("KEY=VALUE", options.assignments, "Profile keys (dotted paths into lists) and values")->required();
-  set->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
-  CLI::App* exportCommand = app.add_subcommand("export", "Write the mouse's settings as a profile");
-  exportCommand->add_option("FILE", options.file, "The profile file; - is standard output")->required();
-  CLI::App* importCommand = app.add_subcommand("import", "Write a profile to the mouse");
-  importCommand->add_option("FILE", options.file, "The profile file; - is standard input")->required();
-  importCommand->add_flag("--dry-run", options.dryRun, "Print what would change and write nothing");
-  importCommand->add_flag("--with-carried", options.withCarried,
-                          "Also write the profile's carried bytes, which otherwise stay as the mouse holds them");
-  CLI::App* reset = app.add_subcommand("reset", "Restore the factory settings");
-  CLI::App* watch = app.add_subcommand("watch", "Print the mouse's own level and polling changes until interrupted");
-  watch->add_flag("--json", options.json, "Print one JSON object per line");
+  CLI::App* info = app.add_subcommand("info", Translate("Show the firmware version and the hidraw path"));
+  CLI::App* show = app.add_subcommand("show", Translate("Show every setting, as aligned text or as the profile JSON"));
+  show->add_flag("--json", options.json, Translate("Print the profile JSON instead"));
+  CLI::App* set = app.add_subcommand("set", Translate("Change settings by profile key, e.g. cpi_levels.2.x=1200"));
+  set->add_option("KEY=VALUE", options.assignments, Translate("Profile keys (dotted paths into lists) and values"))
+      ->required();
+  set->add_flag("--dry-run", options.dryRun, Translate("Print what would change and write nothing"));
+  CLI::App* exportCommand = app.add_subcommand("export", Translate("Write the mouse's settings as a profile"));
+  exportCommand->add_option("FILE", options.file, Translate("The profile file; - is standard output"))->required();
+  CLI::App* importCommand = app.add_subcommand("import", Translate("Write a profile to the mouse"));
+  importCommand->add_option("FILE", options.file, Translate("The profile file; - is standard input"))->required();
+  importCommand->add_flag("--dry-run", options.dryRun, Translate("Print what would change and write nothing"));
+  importCommand->add_flag(
+      "--with-carried", options.withCarried,
+      Translate("Also write the profile's carried bytes, which otherwise stay as the mouse holds them"));
+  CLI::App* reset = app.add_subcommand("reset", Translate("Restore the factory settings"));
+  CLI::App* watch =
+      app.add_subcommand("watch", Translate("Print the mouse's own level and polling changes until interrupted"));
+  watch->add_flag("--json", options.json, Translate("Print one JSON object per line"));
   LibraryCommands library(app);
-  CLI::App* doctor = app.add_subcommand("doctor", "Check step by step whether the mouse can be used, naming each fix");
+  CLI::App* doctor =
+      app.add_subcommand("doctor", Translate("Check step by step whether the mouse can be used, naming each fix"));
 
   // The shells' completion scripts ask this same table.
   if (argc >= 2 && std::string_view(argv[1]) == kCompleteCommand) {
@@ -554,15 +580,16 @@ int RunQm4ctl(int argc, const char* const* argv, const Environment& env) {
   try {
     code = ParseAndRun(argc, argv, env);
   } catch (const std::exception& error) {
-    env.err << "qm4ctl: unexpected error: " << Printable(error.what()) << std::endl;
+    env.err << "qm4ctl: " << Substitute(Translate("unexpected error: {what}"), {{"what", Printable(error.what())}})
+            << std::endl;
     code = kExitUsage;
   } catch (...) {
-    env.err << "qm4ctl: unexpected error" << std::endl;
+    env.err << "qm4ctl: " << Translate("unexpected error") << std::endl;
     code = kExitUsage;
   }
   // Output that did not reach its file (a full disk, /dev/full) is a failure, whatever the command did.
   if (!env.out.flush()) {
-    env.err << "qm4ctl: cannot write to standard output" << std::endl;
+    env.err << "qm4ctl: " << Translate("cannot write to standard output") << std::endl;
     if (code == kExitOk) code = kExitUsage;
   }
   return code;

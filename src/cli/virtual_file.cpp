@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cli/printable.h"
+#include "config/text_marks.h"
 #include "session/files.h"
 
 namespace qm4::cli {
@@ -18,23 +19,26 @@ namespace qm4::cli {
 namespace {
 
 std::string Named(const std::string& path) {
-  return "the virtual mouse's file " + Printable(path);
+  return SubstituteText(TranslateText("the virtual mouse's file {file}"), {{"file", Printable(path)}});
 }
 
 VirtualFileRefused Refusal(const std::string& path, const std::string& why) {
-  return VirtualFileRefused{Named(path) + " " + why};
+  // TRANSLATORS: {file} is "the virtual mouse's file NAME"; {problem} says what is wrong with it ("is a directory").
+  return VirtualFileRefused{
+      SubstituteText(TranslateText("{file} {problem}"), {{"file", Named(path)}, {"problem", why}})};
 }
 
 std::string KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "is a directory";
-  if (S_ISFIFO(mode)) return "is a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device";
-  if (S_ISSOCK(mode)) return "is a socket";
-  return "is not a regular file";
+  if (S_ISDIR(mode)) return TranslateText("is a directory");
+  if (S_ISFIFO(mode)) return TranslateText("is a FIFO");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return TranslateText("is a device");
+  if (S_ISSOCK(mode)) return TranslateText("is a socket");
+  return TranslateText("is not a regular file");
 }
 
 std::string SizeText(std::size_t size) {
-  return "holds " + std::to_string(size) + " bytes; a virtual mouse's file holds " + std::to_string(kConfigBlockSize);
+  return SubstituteText(TranslateText("holds {size} bytes; a virtual mouse's file holds {expected}"),
+                        {{"size", std::to_string(size)}, {"expected", std::to_string(kConfigBlockSize)}});
 }
 
 }  // namespace
@@ -44,10 +48,12 @@ VirtualFileResult ReadVirtualFile(const std::string& path) {
   const session::Fd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
     if (errno == ENOENT) return VirtualFileMissing{};
-    return Refusal(path, std::string("cannot be opened: ") + std::strerror(errno));
+    return Refusal(path,
+                   SubstituteText(TranslateText("cannot be opened: {reason}"), {{"reason", std::strerror(errno)}}));
   }
   struct stat info {};
-  if (fstat(fd.get(), &info) != 0) return Refusal(path, std::string("cannot be read: ") + std::strerror(errno));
+  if (fstat(fd.get(), &info) != 0)
+    return Refusal(path, SubstituteText(TranslateText("cannot be read: {reason}"), {{"reason", std::strerror(errno)}}));
   if (!S_ISREG(info.st_mode)) return Refusal(path, KindOf(info.st_mode));
   if (info.st_size != static_cast<off_t>(kConfigBlockSize)) {
     return Refusal(path, SizeText(static_cast<std::size_t>(info.st_size)));
@@ -58,7 +64,9 @@ VirtualFileResult ReadVirtualFile(const std::string& path) {
   while (done < buffer.size()) {
     const ssize_t n = read(fd.get(), buffer.data() + done, buffer.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Refusal(path, std::string("cannot be read: ") + std::strerror(errno));
+    if (n < 0)
+      return Refusal(path,
+                     SubstituteText(TranslateText("cannot be read: {reason}"), {{"reason", std::strerror(errno)}}));
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
@@ -70,15 +78,18 @@ VirtualFileResult ReadVirtualFile(const std::string& path) {
 
 std::string CreateVirtualFile(const std::string& path, const ConfigBlock& block) {
   const session::Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666));
-  if (fd.get() < 0) return "cannot create " + Named(path) + ": " + std::strerror(errno);
+  if (fd.get() < 0) {
+    return SubstituteText(TranslateText("cannot create {file}: {reason}"),
+                          {{"file", Named(path)}, {"reason", std::strerror(errno)}});
+  }
   std::size_t done = 0;
   while (done < block.size()) {
     const ssize_t n = write(fd.get(), block.data() + done, block.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+      const std::string why = n < 0 ? std::strerror(errno) : TranslateText("nothing written");
       unlink(path.c_str());
-      return "cannot create " + Named(path) + ": " + why;
+      return SubstituteText(TranslateText("cannot create {file}: {reason}"), {{"file", Named(path)}, {"reason", why}});
     }
     done += static_cast<std::size_t>(n);
   }
@@ -94,10 +105,11 @@ std::string SaveVirtualFile(const std::string& path, const ConfigBlock& block) {
     if (std::optional<std::string> problem = session::WriteFileAtomic(
             dir, name, bytes, session::AtomicWriteOptions{.createFolder = false, .mode = std::nullopt})) {
       const std::size_t colon = problem->find(": ");
-      return "cannot save " + Named(path) + (colon == std::string::npos ? "" : Printable(problem->substr(colon)));
+      return SubstituteText(TranslateText("cannot save {file}"), {{"file", Named(path)}}) +
+             (colon == std::string::npos ? "" : Printable(problem->substr(colon)));
     }
   } catch (const std::exception&) {
-    return "cannot save " + Named(path) + ": not enough memory";
+    return SubstituteText(TranslateText("cannot save {file}: not enough memory"), {{"file", Named(path)}});
   }
   return {};
 }

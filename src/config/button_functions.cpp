@@ -4,28 +4,30 @@
 #include <array>
 #include <iterator>
 
+#include "config/text_marks.h"
+
 namespace qm4 {
 
 namespace {
 
 constexpr NamedFunction kFunctions[] = {
-    {u"LEFT CLICK", kLeftClick},
-    {u"RIGHT CLICK", kRightClick},
-    {u"MIDDLE CLICK", kMiddleClick},
-    {u"FORWARD", kForward},
-    {u"BACK", kBack},
-    {u"SCROLL UP", kScrollUp},
-    {u"SCROLL DOWN", kScrollDown},
-    {u"CPI LOOP", kCpiLoop},
-    {u"PLAY/PAUSE", kPlayPause},
-    {u"NEXT", kNext},
-    {u"PREVIOUS", kPrevious},
-    {u"MUTE", kMute},
-    {u"VOLUME UP", kVolumeUp},
-    {u"VOLUME DOWN", kVolumeDown},
-    {u"BROWSER", kBrowser},
-    {u"EXPLORER", kExplorer},
-    {u"DISABLE", kDisable},
+    {QM4_N_(u"LEFT CLICK"), kLeftClick},
+    {QM4_N_(u"RIGHT CLICK"), kRightClick},
+    {QM4_N_(u"MIDDLE CLICK"), kMiddleClick},
+    {QM4_N_(u"FORWARD"), kForward},
+    {QM4_N_(u"BACK"), kBack},
+    {QM4_N_(u"SCROLL UP"), kScrollUp},
+    {QM4_N_(u"SCROLL DOWN"), kScrollDown},
+    {QM4_N_(u"CPI LOOP"), kCpiLoop},
+    {QM4_N_(u"PLAY/PAUSE"), kPlayPause},
+    {QM4_N_(u"NEXT"), kNext},
+    {QM4_N_(u"PREVIOUS"), kPrevious},
+    {QM4_N_(u"MUTE"), kMute},
+    {QM4_N_(u"VOLUME UP"), kVolumeUp},
+    {QM4_N_(u"VOLUME DOWN"), kVolumeDown},
+    {QM4_N_(u"BROWSER"), kBrowser},
+    {QM4_N_(u"EXPLORER"), kExplorer},
+    {QM4_N_(u"DISABLE"), kDisable},
 };
 
 // Kinds whose caption is decided by kind and code alone, looked up in the function table.
@@ -41,10 +43,10 @@ struct PrefixRule {
   std::uint16_t rightVk;
 };
 constexpr PrefixRule kPrefixRules[] = {
-    {ModifierBits::Shift, u"Shift+", 160, 161},
-    {ModifierBits::Ctrl, u"Ctrl+", 162, 163},
-    {ModifierBits::Win, u"Win+", 91, 92},
-    {ModifierBits::Alt, u"Alt+", 164, 165},
+    {ModifierBits::Shift, QM4_N_(u"Shift+"), 160, 161},
+    {ModifierBits::Ctrl, QM4_N_(u"Ctrl+"), 162, 163},
+    {ModifierBits::Win, QM4_N_(u"Win+"), 91, 92},
+    {ModifierBits::Alt, QM4_N_(u"Alt+"), 164, 165},
 };
 
 // Modifier keys add their own bit to a Keyboard function.
@@ -127,53 +129,53 @@ struct KeyName {
   std::u16string_view name;
 };
 constexpr KeyName kKeyNames[] = {
-    {1, u"Left Button"},
-    {2, u"Right Button"},
-    {4, u"Middle Button"},
-    {8, u"Back"},
-    {9, u"Tab"},
-    {12, u"Clear"},
-    {13, u"Enter"},
-    {19, u"Pause"},
-    {20, u"Caps Lock"},
-    {27, u"Esc"},
-    {32, u"Space"},
-    {33, u"Page Up"},
-    {34, u"Page Down"},
-    {35, u"End"},
-    {36, u"Home"},
-    {37, u"Left Arrow"},
-    {38, u"Up Arrow "},
-    {39, u"Right Arrow"},
-    {40, u"Down Arrow"},
-    {41, u"Select"},
-    {42, u"Print"},
-    {43, u"Execute"},
-    {44, u"Print Screen"},
-    {45, u"Ins"},
-    {46, u"Del"},
-    {47, u"Help"},
-    {91, u"Left Window"},
-    {92, u"Right Window"},
-    {93, u"Application"},
+    {1, QM4_N_(u"Left Button")},
+    {2, QM4_N_(u"Right Button")},
+    {4, QM4_N_(u"Middle Button")},
+    {8, QM4_N_(u"Back")},
+    {9, QM4_N_(u"Tab")},
+    {12, QM4_N_(u"Clear")},
+    {13, QM4_N_(u"Enter")},
+    {19, QM4_N_(u"Pause")},
+    {20, QM4_N_(u"Caps Lock")},
+    {27, QM4_N_(u"Esc")},
+    {32, QM4_N_(u"Space")},
+    {33, QM4_N_(u"Page Up")},
+    {34, QM4_N_(u"Page Down")},
+    {35, QM4_N_(u"End")},
+    {36, QM4_N_(u"Home")},
+    {37, QM4_N_(u"Left Arrow")},
+    {38, QM4_N_(u"Up Arrow ")},
+    {39, QM4_N_(u"Right Arrow")},
+    {40, QM4_N_(u"Down Arrow")},
+    {41, QM4_N_(u"Select")},
+    {42, QM4_N_(u"Print")},
+    {43, QM4_N_(u"Execute")},
+    {44, QM4_N_(u"Print Screen")},
+    {45, QM4_N_(u"Ins")},
+    {46, QM4_N_(u"Del")},
+    {47, QM4_N_(u"Help")},
+    {91, QM4_N_(u"Left Window")},
+    {92, QM4_N_(u"Right Window")},
+    {93, QM4_N_(u"Application")},
     {106, u"*"},
     {107, u"+"},
     {109, u"-"},
     {110, u"."},
     {111, u"/"},
-    {144, u"Num Lock"},
-    {145, u"Scroll Lock"},
-    {160, u"Left Shift"},
-    {161, u"Right Shift"},
-    {162, u"Left Control"},
-    {163, u"Right Control"},
-    {164, u"Left Alt"},
-    {165, u"Right Alt"},
-    {166, u"Browser Back"},
-    {167, u"Browser Forward"},
-    {168, u"Browser Refresh"},
-    {174, u"Volume Down"},
-    {175, u"Volume Up "},
+    {144, QM4_N_(u"Num Lock")},
+    {145, QM4_N_(u"Scroll Lock")},
+    {160, QM4_N_(u"Left Shift")},
+    {161, QM4_N_(u"Right Shift")},
+    {162, QM4_N_(u"Left Control")},
+    {163, QM4_N_(u"Right Control")},
+    {164, QM4_N_(u"Left Alt")},
+    {165, QM4_N_(u"Right Alt")},
+    {166, QM4_N_(u"Browser Back")},
+    {167, QM4_N_(u"Browser Forward")},
+    {168, QM4_N_(u"Browser Refresh")},
+    {174, QM4_N_(u"Volume Down")},
+    {175, QM4_N_(u"Volume Up ")},
     {186, u";"},
     {187, u"+"},
     {188, u","},
@@ -185,7 +187,7 @@ constexpr KeyName kKeyNames[] = {
     {220, u"\\"},
     {221, u"]"},
     {222, u"'"},
-    {255, u"Fn"},
+    {255, QM4_N_(u"Fn")},
 };
 
 constexpr std::size_t kVkCount = 256;
@@ -234,15 +236,19 @@ const UsageMaps& UsageTable() {
   return maps;
 }
 
-std::u16string KeyboardCaption(const ButtonFunction& function) {
+std::u16string Untranslated(std::u16string_view english) {
+  return std::u16string(english);
+}
+
+std::u16string KeyboardCaption(const ButtonFunction& function, TextTranslator translate) {
   const std::uint16_t vk = HidUsageToVk(function.param1);
   std::u16string caption;
   for (const PrefixRule& rule : kPrefixRules) {
     if ((function.code & rule.bit) == 0) continue;
-    if (vk != rule.leftVk && vk != rule.rightVk) caption = rule.prefix;
+    if (vk != rule.leftVk && vk != rule.rightVk) caption = translate(rule.prefix);
     break;
   }
-  return caption + VirtualKeyName(vk);
+  return caption + VirtualKeyName(vk, translate);
 }
 
 std::u16string FixedCpiCaption(const ButtonFunction& function) {
@@ -277,13 +283,17 @@ void WriteFunction(ButtonSlot& slot, const ButtonFunction& function) {
 }
 
 std::optional<std::u16string> SlotText(const ButtonFunction& function) {
+  return SlotText(function, &Untranslated);
+}
+
+std::optional<std::u16string> SlotText(const ButtonFunction& function, TextTranslator translate) {
   switch (function.kind) {
     case SlotKind::Keyboard:
-      return KeyboardCaption(function);
+      return KeyboardCaption(function, translate);
     case SlotKind::FixedCpi:
       return FixedCpiCaption(function);
     case SlotKind::Disabled:
-      return std::u16string(FunctionLabel(kDisable));
+      return translate(FunctionLabel(kDisable));
     default:
       break;
   }
@@ -291,7 +301,7 @@ std::optional<std::u16string> SlotText(const ButtonFunction& function) {
     if (kind != function.kind) continue;
     for (const NamedFunction& entry : kFunctions) {
       if (entry.function.kind == function.kind && entry.function.code == function.code) {
-        return std::u16string(entry.label);
+        return translate(entry.label);
       }
     }
   }
@@ -305,6 +315,10 @@ std::optional<std::u16string> SlotText(const ButtonSlot& slot) {
 std::u16string VirtualKeyName(std::uint16_t vk) {
   if (vk >= kVkCount) return {};
   return KeyNameTable()[vk];
+}
+
+std::u16string VirtualKeyName(std::uint16_t vk, TextTranslator translate) {
+  return translate(VirtualKeyName(vk));
 }
 
 std::uint16_t VkToHidUsage(std::uint16_t vk) {

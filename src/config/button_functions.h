@@ -89,6 +89,14 @@ std::optional<std::u16string> SlotText(const ButtonSlot& slot);
 // The display name of a Windows virtual-key code; empty for a code without one.
 std::u16string VirtualKeyName(std::uint16_t vk);
 
+// Turns one of this file's English texts (a label, a key name, a modifier prefix such as "Ctrl+") into the text to
+// show; the session layer passes its catalog lookup.
+using TextTranslator = std::u16string (*)(std::u16string_view english);
+
+// The caption and the key name with their words translated (a key combination keeps its order, "Ctrl+" first).
+std::optional<std::u16string> SlotText(const ButtonFunction& function, TextTranslator translate);
+std::u16string VirtualKeyName(std::uint16_t vk, TextTranslator translate);
+
 // Virtual-key code to HID Keyboard/Keypad usage and back; codes that are not in the table pass unchanged.
 // Cancel (3) maps to Pause's usage one way only.
 std::uint16_t VkToHidUsage(std::uint16_t vk);

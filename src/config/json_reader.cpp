@@ -7,9 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "config/text_marks.h"
+
 namespace qm4 {
 
 namespace {
+
+// The kind of file a message names ("a profile"), marked for the catalog where the limits are written.
+std::string WhatText(std::string_view what) {
+  return TranslateText(std::string(what).c_str());
+}
 
 using Json = nlohmann::ordered_json;
 
@@ -55,12 +62,14 @@ class BoundedSax {
   bool key(std::string& key) {
     Level& level = open_.back();
     if (level.node->size() >= limits_.maxObjectKeys) {
-      return Refuse(Path(open_.size() - 1), "holds more than " + std::to_string(limits_.maxObjectKeys) +
-                                                " keys; no object of " + std::string(limits_.what) + " has so many");
+      return Refuse(
+          Path(open_.size() - 1),
+          SubstituteText(TranslateText("holds more than {count} keys; no object of {file} has so many"),
+                         {{"count", std::to_string(limits_.maxObjectKeys)}, {"file", WhatText(limits_.what)}}));
     }
     const bool repeated = level.node->contains(key);
     level.key = std::move(key);
-    if (repeated) return Refuse(Path(), "given more than once");
+    if (repeated) return Refuse(Path(), TranslateText("given more than once"));
     return true;
   }
 
@@ -73,31 +82,35 @@ class BoundedSax {
       const std::string shown = token.size() > 24 ? token.substr(0, 20) + "..." : token;
       const std::size_t start = byte > token.size() ? byte - token.size() : 0;
       return Refuse(Path(std::string::npos, true),
-                    "the number " + shown + " at " + TextPosition(text_, start) + " is beyond the range of numbers");
+                    SubstituteText(TranslateText("the number {number} at {place} is beyond the range of numbers"),
+                                   {{"number", shown}, {"place", TextPosition(text_, start)}}));
     }
     const std::string_view kind = error.what();
     std::string what;
     std::size_t where = at;
     if (done_) {
-      what = "more text after the end of the JSON value";
+      what = TranslateText("more text after the end of the JSON value");
     } else if (kind.find("unexpected end of input") != std::string_view::npos || at >= text_.size()) {
       const bool blank = text_.find_first_not_of(" \t\r\n") == std::string_view::npos;
-      what = blank ? "the text holds no JSON value" : "the text ends before the JSON value is complete";
+      what = blank ? TranslateText("the text holds no JSON value")
+                   : TranslateText("the text ends before the JSON value is complete");
       where = text_.size();
     } else if (kind.find("invalid string") != std::string_view::npos) {
-      what = "a string that is not closed, or holds a control character, a wrong escape or a byte that is not UTF-8";
+      what = TranslateText(
+          "a string that is not closed, or holds a control character, a wrong escape or a byte that is not UTF-8");
     } else if (kind.find("invalid number") != std::string_view::npos) {
-      what = "a malformed number";
+      what = TranslateText("a malformed number");
     } else if (kind.find("invalid literal") != std::string_view::npos) {
-      what = "a word that is not true, false or null";
+      what = TranslateText("a word that is not true, false or null");
     } else if (text_[at] == '"') {
-      what = "a string where none belongs; is a comma missing before it?";
+      what = TranslateText("a string where none belongs; is a comma missing before it?");
     } else if (text_[at] == '-' || (text_[at] >= '0' && text_[at] <= '9')) {
-      what = "a number where none belongs; is a comma missing before it?";
+      what = TranslateText("a number where none belongs; is a comma missing before it?");
     } else {
-      what = "unexpected " + Shown(text_.substr(at, 1));
+      what = SubstituteText(TranslateText("unexpected {character}"), {{"character", Shown(text_.substr(at, 1))}});
     }
-    return Refuse("", "broken JSON at " + TextPosition(text_, where) + ": " + what);
+    return Refuse("", SubstituteText(TranslateText("broken JSON at {place}: {problem}"),
+                                     {{"place", TextPosition(text_, where)}, {"problem", what}}));
   }
 
  private:
@@ -152,9 +165,9 @@ class BoundedSax {
 
   bool Open(Json empty) {
     if (open_.size() >= limits_.maxDepth) {
-      return Refuse(Path(std::string::npos, true), "nested more than " + std::to_string(limits_.maxDepth) +
-                                                       " levels deep; " + std::string(limits_.what) +
-                                                       " has no such depth");
+      return Refuse(Path(std::string::npos, true),
+                    SubstituteText(TranslateText("nested more than {count} levels deep; {file} has no such depth"),
+                                   {{"count", std::to_string(limits_.maxDepth)}, {"file", WhatText(limits_.what)}}));
     }
     Json* node = Store(std::move(empty));
     open_.push_back(Level{node, {}, 0});
@@ -183,31 +196,38 @@ std::string TextPosition(std::string_view text, std::size_t index) {
   const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t newline = before.rfind('\n');
   const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(index - lineStart + 1);
+  return SubstituteText(TranslateText("line {line}, column {column}"),
+                        {{"line", std::to_string(line)}, {"column", std::to_string(index - lineStart + 1)}});
 }
 
 std::optional<JsonRefusal> ReadJson(std::string_view text, const JsonLimits& limits, nlohmann::ordered_json& out) {
   if (text.size() > limits.maxBytes) {
-    return JsonRefusal{"", std::to_string(text.size()) + " bytes, more than " + std::string(limits.what) +
-                               " may hold (" + std::to_string(limits.maxBytes) + " bytes)"};
+    return JsonRefusal{"", SubstituteText(TranslateText("{size} bytes, more than {file} may hold ({max} bytes)"),
+                                          {{"size", std::to_string(text.size())},
+                                           {"file", WhatText(limits.what)},
+                                           {"max", std::to_string(limits.maxBytes)}})};
   }
   // The parser takes a NUL byte for the end of the text; whatever follows one would go unread.
   if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
-    return JsonRefusal{"", "broken JSON at " + TextPosition(text, nul) + ": a NUL byte, which JSON text never holds"};
+    return JsonRefusal{"", SubstituteText(TranslateText("broken JSON at {place}: {problem}"),
+                                          {{"place", TextPosition(text, nul)},
+                                           {"problem", TranslateText("a NUL byte, which JSON text never holds")}})};
   }
   try {
     BoundedSax sax(text, limits);
     const bool read =
         Json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true, false);
     if (sax.refusal()) return sax.refusal();
-    if (!read) return JsonRefusal{"", "broken JSON"};
+    if (!read) return JsonRefusal{"", TranslateText("broken JSON")};
     out = sax.Take();
     return std::nullopt;
   } catch (const std::bad_alloc&) {
-    return JsonRefusal{"", "not enough memory to read " + std::string(limits.what)};
+    return JsonRefusal{
+        "", SubstituteText(TranslateText("not enough memory to read {file}"), {{"file", WhatText(limits.what)}})};
   } catch (const std::exception&) {
     // Every parse problem reaches the handler above; this is only a guard at the boundary.
-    return JsonRefusal{"", std::string(limits.what) + " could not be read"};
+    return JsonRefusal{"",
+                       SubstituteText(TranslateText("{file} could not be read"), {{"file", WhatText(limits.what)}})};
   }
 }
 

@@ -3,6 +3,8 @@
 // with its line and column.
 #pragma once
 
+#include "config/text_marks.h"
+
 #include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
@@ -14,9 +16,9 @@ namespace qm4 {
 // The bounds of one kind of file.
 struct JsonLimits {
   std::size_t maxBytes = 64 * 1024;
-  std::size_t maxDepth = 16;           // open objects and lists, the outermost counted
-  std::size_t maxObjectKeys = 64;      // keys of any one object
-  std::string_view what = "the file";  // names the kind of file in messages: "a profile", "a rules file"
+  std::size_t maxDepth = 16;                   // open objects and lists, the outermost counted
+  std::size_t maxObjectKeys = 64;              // keys of any one object
+  std::string_view what = QM4_N_("the file");  // names the kind of file in messages: "a profile", "a rules file"
 };
 
 // Why a text was refused: the dotted key it concerns (lists counted from 1; empty where none applies, as for broken

@@ -8,6 +8,7 @@
 
 #include "config/json_reader.h"
 #include "config/profile_tables.h"
+#include "config/text_marks.h"
 
 namespace qm4 {
 
@@ -21,12 +22,16 @@ const Json* Find(const Json& object, std::string_view key) {
 }
 
 void ExpectObject(const Json& value, const std::string& key, std::string_view what) {
-  if (!value.is_object()) Refuse(key, "expected " + std::string(what) + ", got " + KindOf(value));
+  if (!value.is_object()) {
+    Refuse(key, SubstituteText(TranslateText("expected {expected}, got {kind}"),
+                               {{"expected", what}, {"kind", KindOf(value)}}));
+  }
 }
 
 void ExpectKnownKeys(const Json& object, const std::string& path, std::span<const std::string_view> known) {
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (std::find(known.begin(), known.end(), it.key()) == known.end()) Refuse(Join(path, it.key()), "unknown key");
+    if (std::find(known.begin(), known.end(), it.key()) == known.end())
+      Refuse(Join(path, it.key()), TranslateText("unknown key"));
   }
 }
 
@@ -39,14 +44,18 @@ void ImportSetting(const Json& root, const Setting& setting, MouseConfig& config
 void ImportLevels(const Json& root, MouseConfig& config) {
   const Json* levels = Find(root, "cpi_levels");
   if (!levels) return;
-  if (!levels->is_array()) Refuse("cpi_levels", "expected a list of up to 4 levels, got " + KindOf(*levels));
+  if (!levels->is_array()) {
+    Refuse("cpi_levels",
+           SubstituteText(TranslateText("expected a list of up to 4 levels, got {kind}"), {{"kind", KindOf(*levels)}}));
+  }
   if (levels->size() > kCpiLevelCount) {
-    Refuse("cpi_levels", "holds " + std::to_string(levels->size()) + " levels; the mouse has 4");
+    Refuse("cpi_levels", SubstituteText(TranslateText("holds {count} levels; the mouse has 4"),
+                                        {{"count", std::to_string(levels->size())}}));
   }
   for (std::size_t i = 0; i < levels->size(); ++i) {
     const Json& entry = (*levels)[i];
     const std::string path = "cpi_levels." + std::to_string(i + 1);
-    ExpectObject(entry, path, "an object with x and y");
+    ExpectObject(entry, path, TranslateText("an object with x and y"));
     ExpectKnownKeys(entry, path, kLevelKeys);
     CpiLevel& level = config.cpi[i];
     if (const Json* x = Find(entry, "x")) level.x = static_cast<std::uint16_t>(FromJson(kCpiMap, *x, path + ".x"));
@@ -60,17 +69,20 @@ void ImportLevels(const Json& root, MouseConfig& config) {
 void ImportButtons(const Json& root, MouseConfig& config) {
   const Json* buttons = Find(root, "buttons");
   if (!buttons) return;
-  ExpectObject(*buttons, "buttons", "an object with one entry per button");
+  ExpectObject(*buttons, "buttons", TranslateText("an object with one entry per button"));
   ExpectKnownKeys(*buttons, "buttons", kSlotNames);
   for (std::size_t j = 0; j < std::size_t{kButtonSlotCount}; ++j) {
     const Json* entry = Find(*buttons, kSlotNames[j]);
     if (!entry) continue;
     const std::string path = Join("buttons", kSlotNames[j]);
-    ExpectObject(*entry, path, "an object with function and filter");
+    ExpectObject(*entry, path, TranslateText("an object with function and filter"));
     ExpectKnownKeys(*entry, path, kSlotKeys);
     ButtonSlot& slot = config.button[j];
     if (const Json* function = Find(*entry, "function")) {
-      if (!function->is_string()) Refuse(path + ".function", "expected a function as text, got " + KindOf(*function));
+      if (!function->is_string()) {
+        Refuse(path + ".function",
+               SubstituteText(TranslateText("expected a function as text, got {kind}"), {{"kind", KindOf(*function)}}));
+      }
       std::string why;
       const std::optional<ButtonFunction> parsed = ParseProfileFunction(function->get_ref<const std::string&>(), &why);
       if (!parsed) Refuse(path + ".function", why);
@@ -85,23 +97,28 @@ void ImportButtons(const Json& root, MouseConfig& config) {
 std::uint8_t CarriedByte(const Json& value, const std::string& key, std::uint8_t allowed) {
   const std::optional<unsigned> byte =
       value.is_string() ? ParseHex(value.get_ref<const std::string&>(), {2}) : std::nullopt;
-  if (!byte) Refuse(key, "expected a byte in hex such as \"0x00\", got " + Describe(value));
+  if (!byte) {
+    Refuse(key, SubstituteText(TranslateText("expected a byte in hex such as \"0x00\", got {value}"),
+                               {{"value", Describe(value)}}));
+  }
   if ((*byte & ~unsigned{allowed}) != 0) {
-    Refuse(key, Describe(value) + " sets bits outside " + Hex(allowed, 2) + ", which named settings hold");
+    Refuse(key, SubstituteText(TranslateText("{value} sets bits outside {allowed}, which named settings hold"),
+                               {{"value", Describe(value)}, {"allowed", Hex(allowed, 2)}}));
   }
   return static_cast<std::uint8_t>(*byte);
 }
 
 void CarriedBytes(const Json& value, const std::string& key, std::span<std::uint8_t> bytes) {
   if (!value.is_string() || !ParseHexString(value.get_ref<const std::string&>(), bytes)) {
-    Refuse(key, "expected " + std::to_string(bytes.size()) + " bytes in hex such as \"00 00\", got " + Describe(value));
+    Refuse(key, SubstituteText(TranslateText("expected {count} bytes in hex such as \"00 00\", got {value}"),
+                               {{"count", std::to_string(bytes.size())}, {"value", Describe(value)}}));
   }
 }
 
 void ImportCarried(const Json& root, MouseConfig& config) {
   const Json* carried = Find(root, "carried");
   if (!carried) return;
-  ExpectObject(*carried, "carried", "an object of hex bytes");
+  ExpectObject(*carried, "carried", TranslateText("an object of hex bytes"));
   ExpectKnownKeys(*carried, "carried", kCarriedKeys);
   if (const Json* v = Find(*carried, "header0")) config.header0 = CarriedByte(*v, "carried.header0", 0xFF);
   if (const Json* v = Find(*carried, "reserved7")) config.reserved7 = CarriedByte(*v, "carried.reserved7", 0xFF);
@@ -165,22 +182,35 @@ Json ExportJson(const MouseConfig& config) {
 
 // The carried bytes are checked either way, and applied only with withCarried.
 void ImportJson(const Json& root, MouseConfig& config, bool withCarried) {
-  if (!root.is_object()) Refuse("", "a profile is a JSON object, not " + KindOf(root));
+  if (!root.is_object()) {
+    Refuse("", SubstituteText(TranslateText("a profile is a JSON object, not {kind}"), {{"kind", KindOf(root)}}));
+  }
 
   const Json* format = Find(root, "format");
-  if (!format) Refuse("format", "missing; a profile starts with \"format\": \"qm4-profile\"");
+  if (!format) Refuse("format", TranslateText("missing; a profile starts with \"format\": \"qm4-profile\""));
   if (!format->is_string() || format->get_ref<const std::string&>() != kProfileFormat) {
-    Refuse("format", Describe(*format) + " is not a QM4 profile (expected \"qm4-profile\")");
+    Refuse("format", SubstituteText(TranslateText("{value} is not a QM4 profile (expected \"qm4-profile\")"),
+                                    {{"value", Describe(*format)}}));
   }
   const Json* version = Find(root, "version");
-  if (!version) Refuse("version", "missing; this tool reads version " + std::to_string(kProfileVersion));
-  if (!version->is_number_integer()) Refuse("version", "expected a whole number, got " + Describe(*version));
+  if (!version) {
+    Refuse("version", SubstituteText(TranslateText("missing; this tool reads version {version}"),
+                                     {{"version", std::to_string(kProfileVersion)}}));
+  }
+  if (!version->is_number_integer()) {
+    Refuse("version",
+           SubstituteText(TranslateText("expected a whole number, got {value}"), {{"value", Describe(*version)}}));
+  }
   const std::optional<long long> number = WholeNumber(*version);
   if (!number || *number > kProfileVersion) {
-    Refuse("version", "version " + version->dump() + " is newer than this tool reads (" +
-                          std::to_string(kProfileVersion) + "); update the tool");
+    Refuse("version",
+           SubstituteText(TranslateText("version {version} is newer than this tool reads ({reads}); update the tool"),
+                          {{"version", version->dump()}, {"reads", std::to_string(kProfileVersion)}}));
   }
-  if (*number < 1) Refuse("version", "version " + version->dump() + " does not exist; versions start at 1");
+  if (*number < 1) {
+    Refuse("version", SubstituteText(TranslateText("version {version} does not exist; versions start at 1"),
+                                     {{"version", version->dump()}}));
+  }
 
   std::vector<std::string_view> known = {"format", "version", "cpi_levels", "buttons", "carried"};
   for (const Setting& setting : kHeadSettings)
@@ -209,8 +239,9 @@ Json ParseProfileText(std::string_view text) {
 }
 
 ProfileRefusal Unexpected(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return ProfileRefusal{"", "not enough memory"};
-  return ProfileRefusal{"", "the profile could not be read"};
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+    return ProfileRefusal{"", TranslateText("not enough memory")};
+  return ProfileRefusal{"", TranslateText("the profile could not be read")};
 }
 
 }  // namespace profile_detail
@@ -218,10 +249,17 @@ ProfileRefusal Unexpected(const std::exception& error) {
 using namespace profile_detail;
 
 std::string ProfileTooLargeText(std::optional<std::uintmax_t> size) {
-  const std::string limit = " (" + std::to_string(kProfileMaxBytes) + " bytes, " +
-                            std::to_string(kProfileMaxBytes / 1024) + " KiB; a profile is about 1.5 KB)";
-  if (size) return std::to_string(*size) + " bytes, more than a profile may hold" + limit;
-  return "more than a profile may hold" + limit;
+  const std::string given = size ? std::to_string(*size) : std::string();
+  const std::string max = std::to_string(kProfileMaxBytes);
+  const std::string kib = std::to_string(kProfileMaxBytes / 1024);
+  if (size) {
+    return SubstituteText(
+        TranslateText("{size} bytes, more than a profile may hold ({max} bytes, {kib} KiB; a profile is about 1.5 KB)"),
+        {{"size", given}, {"max", max}, {"kib", kib}});
+  }
+  return SubstituteText(
+      TranslateText("more than a profile may hold ({max} bytes, {kib} KiB; a profile is about 1.5 KB)"),
+      {{"max", max}, {"kib", kib}});
 }
 
 std::string ProfileRefusal::Text() const {

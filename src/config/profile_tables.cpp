@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "config/text_marks.h"
+
 namespace qm4::profile_detail {
 
 namespace {
@@ -39,12 +41,15 @@ std::string Expectation(const ValueMap& map) {
   for (const CodeText& code : map.codes)
     forms.emplace_back(code.json);
   if (map.min <= map.max) {
-    forms.push_back("a whole number from " + std::to_string(map.min) + " to " + std::to_string(map.max));
+    forms.push_back(SubstituteText(TranslateText("a whole number from {min} to {max}"),
+                                   {{"min", std::to_string(map.min)}, {"max", std::to_string(map.max)}}));
   }
-  forms.push_back("a raw code from " + Hex(0, map.rawDigits) + " to " + Hex(map.rawMax, map.rawDigits));
+  forms.push_back(SubstituteText(TranslateText("a raw code from {min} to {max}"),
+                                 {{"min", Hex(0, map.rawDigits)}, {"max", Hex(map.rawMax, map.rawDigits)}}));
   std::string text;
   for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (i > 0) text += i + 1 == forms.size() ? " or " : ", ";
+    // TRANSLATORS: what joins the last two of the forms a value may take ("800, 1600 or a raw code ...").
+    if (i > 0) text += i + 1 == forms.size() ? TranslateText(" or ") : ", ";
     text += forms[i];
   }
   return text;
@@ -132,8 +137,8 @@ bool ParseHexString(std::string_view text, std::span<std::uint8_t> bytes) {
 // A JSON value as a message shows it: scalars as written (long strings cut short), lists and objects by kind only.
 std::string Describe(const Json& value) {
   constexpr std::size_t kLongest = 40;
-  if (value.is_array()) return "a list";
-  if (value.is_object()) return "an object";
+  if (value.is_array()) return TranslateText("a list");
+  if (value.is_object()) return TranslateText("an object");
   // ASCII only, so cutting it is safe; text typed on a command line may not be UTF-8.
   std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
   if (text.size() > kLongest) text = text.substr(0, kLongest - 4) + (value.is_string() ? "...\"" : "...");
@@ -141,11 +146,11 @@ std::string Describe(const Json& value) {
 }
 
 std::string KindOf(const Json& value) {
-  if (value.is_array()) return "a list";
-  if (value.is_object()) return "an object";
-  if (value.is_string()) return "a string";
-  if (value.is_boolean()) return "true or false";
-  if (value.is_number()) return "a number";
+  if (value.is_array()) return TranslateText("a list");
+  if (value.is_object()) return TranslateText("an object");
+  if (value.is_string()) return TranslateText("a string");
+  if (value.is_boolean()) return TranslateText("true or false");
+  if (value.is_number()) return TranslateText("a number");
   return "null";
 }
 
@@ -181,8 +186,10 @@ unsigned FromJson(const ValueMap& map, const Json& value, const std::string& key
     const std::optional<unsigned> raw =
         ParseHex(value.get_ref<const std::string&>(), {static_cast<std::size_t>(map.rawDigits)});
     if (!raw || *raw > map.rawMax) {
-      Refuse(key, Describe(value) + " is not a raw code from " + Hex(0, map.rawDigits) + " to " +
-                      Hex(map.rawMax, map.rawDigits));
+      Refuse(key, SubstituteText(TranslateText("{value} is not a raw code from {min} to {max}"),
+                                 {{"value", Describe(value)},
+                                  {"min", Hex(0, map.rawDigits)},
+                                  {"max", Hex(map.rawMax, map.rawDigits)}}));
     }
     return *raw;
   }
@@ -191,9 +198,13 @@ unsigned FromJson(const ValueMap& map, const Json& value, const std::string& key
       return map.signedByte ? static_cast<std::uint8_t>(*number) : static_cast<unsigned>(*number);
     }
   }
-  if (!AcceptsKind(map, value)) Refuse(key, "expected " + Expectation(map) + ", got " + KindOf(value));
-  const char* what = value.is_number() ? " is out of range; expected " : " is not allowed; expected ";
-  Refuse(key, Describe(value) + what + Expectation(map));
+  if (!AcceptsKind(map, value)) {
+    Refuse(key, SubstituteText(TranslateText("expected {expected}, got {kind}"),
+                               {{"expected", Expectation(map)}, {"kind", KindOf(value)}}));
+  }
+  const char* what = value.is_number() ? TranslateText("{value} is out of range; expected {expected}")
+                                       : TranslateText("{value} is not allowed; expected {expected}");
+  Refuse(key, SubstituteText(what, {{"value", Describe(value)}, {"expected", Expectation(map)}}));
 }
 
 const ValueMap& LiftOffMap(const MouseConfig& config) {

@@ -17,6 +17,7 @@
 
 #include "config/json_reader.h"
 #include "config/profile.h"
+#include "config/text_marks.h"
 
 namespace qm4::profile_detail {
 
@@ -194,7 +195,7 @@ inline constexpr std::string_view kCarriedKeys[] = {"header0",    "reserved7",  
 
 // The bounds of a profile's text.
 inline constexpr JsonLimits kProfileLimits{
-    .maxBytes = kProfileMaxBytes, .maxDepth = 16, .maxObjectKeys = 64, .what = "a profile"};
+    .maxBytes = kProfileMaxBytes, .maxDepth = 16, .maxObjectKeys = 64, .what = QM4_N_("a profile")};
 
 // Every setting of config as the JSON object a profile file holds.
 Json ExportJson(const MouseConfig& config);

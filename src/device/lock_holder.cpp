@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "config/text_marks.h"
+
 namespace qm4::device {
 
 namespace {
@@ -102,8 +104,8 @@ std::optional<LockHolder> FindFlockHolder(int fd) {
 }
 
 std::string DescribeLockHolder(const std::optional<LockHolder>& holder) {
-  if (!holder) return "another program";
-  const std::string name = holder->program.empty() ? "another program" : holder->program;
+  if (!holder) return TranslateText("another program");
+  const std::string name = holder->program.empty() ? std::string(TranslateText("another program")) : holder->program;
   return name + " (pid " + std::to_string(holder->pid) + ")";
 }
 

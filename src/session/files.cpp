@@ -1,5 +1,6 @@
 // Bounded reads, atomic writes and private folders for the profile library and the rules file.
 #include "session/files.h"
+#include "session/translation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -208,13 +209,15 @@ std::string ToolConfigDir() {
 }
 
 std::optional<std::string> CheckNameText(std::string_view what, std::string_view text, std::size_t maxBytes) {
-  const std::string subject(what);
-  if (text.empty()) return subject + " may not be empty";
+  // The caller's subject is marked for the catalog where it is written ("a profile name").
+  const std::string subject = Translate(std::string(what));
+  const auto say = [&](const char* sentence) { return Substitute(sentence, {{"subject", subject}}); };
+  if (text.empty()) return say(Translate("{subject} may not be empty"));
   if (text.size() > maxBytes) {
-    return subject + " may hold at most " + std::to_string(maxBytes) + " bytes; this one has " +
-           std::to_string(text.size());
+    return Substitute(Translate("{subject} may hold at most {max} bytes; this one has {size}"),
+                      {{"subject", subject}, {"max", std::to_string(maxBytes)}, {"size", std::to_string(text.size())}});
   }
-  if (text.front() == ' ' || text.back() == ' ') return subject + " may not begin or end with a space";
+  if (text.front() == ' ' || text.back() == ' ') return say(Translate("{subject} may not begin or end with a space"));
   // UTF-8 by hand: lead byte, continuation count, shortest form, no surrogates, nothing past U+10FFFF.
   std::size_t i = 0;
   char32_t first = 0;
@@ -235,19 +238,20 @@ std::optional<std::string> CheckNameText(std::string_view what, std::string_view
       extra = 3;
       point = lead & 0x07u;
     } else {
-      return subject + " is not valid UTF-8";
+      return say(Translate("{subject} is not valid UTF-8"));
     }
     for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= text.size()) return subject + " is not valid UTF-8";
+      if (i + k >= text.size()) return say(Translate("{subject} is not valid UTF-8"));
       const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0u) != 0x80u) return subject + " is not valid UTF-8";
+      if ((next & 0xC0u) != 0x80u) return say(Translate("{subject} is not valid UTF-8"));
       point = (point << 6) | (next & 0x3Fu);
     }
     if ((extra == 2 && point < 0x800) || (extra == 3 && (point < 0x10000 || point > 0x10FFFF)) ||
         (point >= 0xD800 && point <= 0xDFFF)) {
-      return subject + " is not valid UTF-8";
+      return say(Translate("{subject} is not valid UTF-8"));
     }
-    if (point < 0x20 || (point >= 0x7F && point <= 0x9F)) return subject + " may not hold control characters";
+    if (point < 0x20 || (point >= 0x7F && point <= 0x9F))
+      return say(Translate("{subject} may not hold control characters"));
     if (i == 0) first = point;
     last = point;
     i += extra + 1;
@@ -259,7 +263,7 @@ std::optional<std::string> CheckNameText(std::string_view what, std::string_view
   const auto isSpace = [&](char32_t point) {
     return std::find(std::begin(kSpaces), std::end(kSpaces), point) != std::end(kSpaces);
   };
-  if (isSpace(first) || isSpace(last)) return subject + " may not begin or end with a space";
+  if (isSpace(first) || isSpace(last)) return say(Translate("{subject} may not begin or end with a space"));
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "config/json_reader.h"
 #include "session/files.h"
 #include "session/profile_library.h"
+#include "session/translation.h"
 
 namespace qm4::session {
 
@@ -42,7 +43,7 @@ struct Refused {
 
 // The bounds of a rules file: a few keys at the top, two in each rule, three levels deep.
 constexpr JsonLimits kRulesLimits{
-    .maxBytes = kLibraryFileCap, .maxDepth = 16, .maxObjectKeys = 64, .what = "a rules file"};
+    .maxBytes = kLibraryFileCap, .maxDepth = 16, .maxObjectKeys = 64, .what = QM4_N_("a rules file")};
 
 // Parses the text with the bounded reader; throws Refused.
 Json ParseText(std::string_view text) {
@@ -61,33 +62,34 @@ std::string Join(const std::string& where, const std::string& key) {
 
 const std::string& StringAt(const Json& object, const std::string& key, const std::string& where) {
   const auto it = object.find(key);
-  if (it == object.end()) Refuse(where, "\"" + key + "\" is missing");
-  if (!it->is_string()) Refuse(Join(where, key), "expected a string");
+  if (it == object.end()) Refuse(where, Substitute(Translate("\"{key}\" is missing"), {{"key", key}}));
+  if (!it->is_string()) Refuse(Join(where, key), Translate("expected a string"));
   return it->get_ref<const std::string&>();
 }
 
 void RefuseUnknownKeys(const Json& object, std::initializer_list<std::string_view> known, const std::string& where) {
   for (const auto& [key, value] : object.items()) {
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      Refuse(Join(where, key), "unknown key");
+      Refuse(Join(where, key), Translate("unknown key"));
     }
   }
 }
 
 FocusRules ReadRules(const Json& root) {
-  if (!root.is_object()) Refuse("", "expected a JSON object");
+  if (!root.is_object()) Refuse("", Translate("expected a JSON object"));
   const auto format = root.find("format");
-  if (format == root.end()) Refuse("format", "missing; a rules file begins with \"format\": \"qm4-rules\"");
+  if (format == root.end()) Refuse("format", Translate("missing; a rules file begins with \"format\": \"qm4-rules\""));
   if (!format->is_string() || format->get_ref<const std::string&>() != kRulesFormat) {
-    Refuse("format", "expected \"qm4-rules\"");
+    Refuse("format", Translate("expected \"qm4-rules\""));
   }
   const auto version = root.find("version");
-  if (version == root.end()) Refuse("version", "missing");
-  if (!version->is_number_integer()) Refuse("version", "expected a whole number");
+  if (version == root.end()) Refuse("version", Translate("missing"));
+  if (!version->is_number_integer()) Refuse("version", Translate("expected a whole number"));
   if (version->get<long long>() != kRulesVersion) {
     Refuse("version", version->get<long long>() > kRulesVersion
-                          ? "version " + version->dump() + " is newer than this tool reads (1)"
-                          : "expected 1");
+                          ? Substitute(Translate("version {version} is newer than this tool reads (1)"),
+                                       {{"version", version->dump()}})
+                          : std::string(Translate("expected 1")));
   }
   RefuseUnknownKeys(root, {"format", "version", "default", "rules"}, "");
 
@@ -100,11 +102,11 @@ FocusRules ReadRules(const Json& root) {
   }
   if (root.contains("rules")) {
     const Json& list = root.at("rules");
-    if (!list.is_array()) Refuse("rules", "expected a list");
+    if (!list.is_array()) Refuse("rules", Translate("expected a list"));
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string where = "rules." + std::to_string(i + 1);
       const Json& item = list[i];
-      if (!item.is_object()) Refuse(where, "expected an object with \"app\" and \"profile\"");
+      if (!item.is_object()) Refuse(where, Translate("expected an object with \"app\" and \"profile\""));
       RefuseUnknownKeys(item, {"app", "profile"}, where);
       FocusRule rule{StringAt(item, "app", where), StringAt(item, "profile", where)};
       if (auto problem = ValidateAppName(rule.app)) Refuse(where + ".app", *problem);
@@ -124,7 +126,7 @@ std::string FocusRulesPath() {
 }
 
 std::optional<std::string> ValidateAppName(std::string_view app) {
-  return CheckNameText("an application name", app, kAppNameMaxBytes);
+  return CheckNameText(QM4_N_("an application name"), app, kAppNameMaxBytes);
 }
 
 std::optional<std::string> ValidateFocusRules(const FocusRules& rules) {
@@ -138,7 +140,10 @@ std::optional<std::string> ValidateFocusRules(const FocusRules& rules) {
     if (auto problem = ValidateProfileName(rule.profile)) return where + ".profile: " + *problem;
     for (std::size_t j = 0; j < i; ++j) {
       if (SameWithoutCase(rules.rules[j].app, rule.app)) {
-        return where + ".app: \"" + rule.app + "\" has a rule already (rules." + std::to_string(j + 1) + ")";
+        // The keys stay as the file writes them; RulesFileProblemText puts them in words.
+        return where + ".app: " +
+               Substitute(Translate("\"{app}\" has a rule already ({where})"),
+                          {{"app", rule.app}, {"where", "rules." + std::to_string(j + 1)}});
       }
     }
   }
@@ -164,14 +169,14 @@ std::optional<std::string> ParseFocusRules(std::string_view text, FocusRules& ru
   } catch (const Refused& refused) {
     return refused.reason;
   } catch (const std::bad_alloc&) {
-    return "not enough memory to read the rules";
+    return Translate("not enough memory to read the rules");
   } catch (const std::exception&) {
-    return "the rules could not be read";
+    return Translate("the rules could not be read");
   }
 }
 
 std::optional<std::string> LoadFocusRules(const std::string& path, FocusRules& rules) {
-  if (path.empty()) return "no folder for the tool's settings: neither XDG_CONFIG_HOME nor HOME is set";
+  if (path.empty()) return Translate("no folder for the tool's settings: neither XDG_CONFIG_HOME nor HOME is set");
   const ReadResult read = ReadBoundedFile(AT_FDCWD, path, kLibraryFileCap);
   if (read.missing) {
     rules = FocusRules{};
@@ -183,7 +188,7 @@ std::optional<std::string> LoadFocusRules(const std::string& path, FocusRules& r
 }
 
 std::optional<std::string> SaveFocusRules(const std::string& path, const FocusRules& rules) {
-  if (path.empty()) return "no folder for the tool's settings: neither XDG_CONFIG_HOME nor HOME is set";
+  if (path.empty()) return Translate("no folder for the tool's settings: neither XDG_CONFIG_HOME nor HOME is set");
   if (auto problem = ValidateFocusRules(rules)) return problem;
   const std::size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);

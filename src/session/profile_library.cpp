@@ -15,6 +15,7 @@
 
 #include "config/profile.h"
 #include "session/files.h"
+#include "session/translation.h"
 
 namespace qm4::session {
 
@@ -48,11 +49,11 @@ std::string ProfileLibraryDir() {
 }
 
 std::optional<std::string> ValidateProfileName(std::string_view name) {
-  if (auto problem = CheckNameText("a profile name", name, kProfileNameMaxBytes)) return problem;
+  if (auto problem = CheckNameText(QM4_N_("a profile name"), name, kProfileNameMaxBytes)) return problem;
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-    return "a profile name may not hold '/' or '\\'";
+    return Translate("a profile name may not hold '/' or '\\'");
   }
-  if (name.front() == '.') return "a profile name may not begin with a dot";
+  if (name.front() == '.') return Translate("a profile name may not begin with a dot");
   return std::nullopt;
 }
 
@@ -86,7 +87,7 @@ std::vector<LibraryEntry> ProfileLibrary::List() const {
     LibraryEntry entry;
     entry.name = file.substr(0, file.size() - kSuffix.size());
     if (std::optional<std::string> problem = ValidateProfileName(entry.name)) {
-      entry.reason = "its file name is not a profile name: " + *problem;
+      entry.reason = Substitute(Translate("its file name is not a profile name: {problem}"), {{"problem", *problem}});
     } else {
       ReadResult read = ReadBoundedFile(folder.get(), file, kLibraryFileCap);
       if (read.missing) continue;  // removed meanwhile
@@ -106,9 +107,9 @@ std::vector<LibraryEntry> ProfileLibrary::List() const {
 std::optional<std::string> ProfileLibrary::Load(std::string_view name, MouseConfig& onto) const {
   if (auto problem = ValidateProfileName(name)) return problem;
   const Fd folder = OpenFolder(dir_);
-  if (!folder) return "no profile named " + Quoted(name);
+  if (!folder) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(name)}});
   const ReadResult read = ReadBoundedFile(folder.get(), FileName(name), kLibraryFileCap);
-  if (read.missing) return "no profile named " + Quoted(name);
+  if (read.missing) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(name)}});
   if (read.error) return FileName(name) + " " + *read.error;
   return ImportText(read.text, onto);
 }
@@ -127,7 +128,7 @@ std::optional<std::string> ProfileLibrary::Rename(std::string_view from, std::st
   if (auto problem = ValidateProfileName(to)) return problem;
   if (from == to) return std::nullopt;
   const Fd folder = OpenFolder(dir_);
-  if (!folder) return "no profile named " + Quoted(from);
+  if (!folder) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(from)}});
   const std::string source = FileName(from);
   const std::string target = FileName(to);
   int result = renameat2(folder.get(), source.c_str(), folder.get(), target.c_str(), RENAME_NOREPLACE);
@@ -141,9 +142,9 @@ std::optional<std::string> ProfileLibrary::Rename(std::string_view from, std::st
     }
   }
   if (result != 0) {
-    if (errno == EEXIST) return "a profile named " + Quoted(to) + " exists already";
-    if (errno == ENOENT) return "no profile named " + Quoted(from);
-    return "cannot rename " + source + ": " + ErrnoText(errno);
+    if (errno == EEXIST) return Substitute(Translate("a profile named {name} exists already"), {{"name", Quoted(to)}});
+    if (errno == ENOENT) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(from)}});
+    return Substitute(Translate("cannot rename {file}: {reason}"), {{"file", source}, {"reason", ErrnoText(errno)}});
   }
   fsync(folder.get());
   return std::nullopt;
@@ -152,10 +153,11 @@ std::optional<std::string> ProfileLibrary::Rename(std::string_view from, std::st
 std::optional<std::string> ProfileLibrary::Remove(std::string_view name) {
   if (auto problem = ValidateProfileName(name)) return problem;
   const Fd folder = OpenFolder(dir_);
-  if (!folder) return "no profile named " + Quoted(name);
+  if (!folder) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(name)}});
   if (unlinkat(folder.get(), FileName(name).c_str(), 0) != 0) {
-    if (errno == ENOENT) return "no profile named " + Quoted(name);
-    return "cannot delete " + FileName(name) + ": " + ErrnoText(errno);
+    if (errno == ENOENT) return Substitute(Translate("no profile named {name}"), {{"name", Quoted(name)}});
+    return Substitute(Translate("cannot delete {file}: {reason}"),
+                      {{"file", FileName(name)}, {"reason", ErrnoText(errno)}});
   }
   fsync(folder.get());
   return std::nullopt;

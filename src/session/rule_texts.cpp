@@ -6,13 +6,20 @@
 #include <cctype>
 
 #include "session/profile_library.h"
+#include "session/translation.h"
 
 namespace qm4::session {
 
 namespace {
 
+std::string NumberedRule(const std::string& number) {
+  // TRANSLATORS: "rule 2", the second rule of the list; the rule texts put it, or "this rule", where {rule} is.
+  return Substitute(Translate("rule {number}"), {{"number", number}});
+}
+
 std::string Rule(std::size_t index, int current) {
-  return static_cast<int>(index) == current ? "this rule" : "rule " + std::to_string(index + 1);
+  // TRANSLATORS: the rule the person is editing, put where {rule} is in the rule texts.
+  return static_cast<int>(index) == current ? Translate("this rule") : NumberedRule(std::to_string(index + 1));
 }
 
 bool SameWithoutCase(std::string_view a, std::string_view b) {
@@ -38,24 +45,30 @@ std::optional<std::string> RulesProblemText(const FocusRules& rules, int current
   for (std::size_t i = 0; i < rules.rules.size(); ++i) {
     const FocusRule& rule = rules.rules[i];
     const std::string which = Rule(i, current);
-    if (rule.app.empty()) return "Choose an application for " + which + ".";
+    if (rule.app.empty()) return Substitute(Translate("Choose an application for {rule}."), {{"rule", which}});
     if (auto problem = ValidateAppName(rule.app)) {
-      return Sentence("the application of " + which + " cannot be used: " + *problem);
+      return Sentence(Substitute(Translate("the application of {rule} cannot be used: {problem}"),
+                                 {{"rule", which}, {"problem", *problem}}));
     }
-    if (rule.profile.empty()) return "Choose a profile for " + which + ".";
+    if (rule.profile.empty()) return Substitute(Translate("Choose a profile for {rule}."), {{"rule", which}});
     if (auto problem = ValidateProfileName(rule.profile)) {
-      return Sentence("the profile of " + which + " cannot be used: " + *problem);
+      return Sentence(Substitute(Translate("the profile of {rule} cannot be used: {problem}"),
+                                 {{"rule", which}, {"problem", *problem}}));
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (SameWithoutCase(rules.rules[j].app, rule.app)) {
-        return Sentence(which + " is for " + rule.app + ", which " + Rule(j, current) +
-                        " is for already: change that rule, or choose another application");
+        // TRANSLATORS: {rule} and {other} are "this rule" or "rule N"; {app} is the application's name.
+        return Sentence(Substitute(
+            Translate("{rule} is for {app}, which {other} is for already: change that rule, or choose another "
+                      "application"),
+            {{"rule", which}, {"app", rule.app}, {"other", Rule(j, current)}}));
       }
     }
   }
   if (!rules.defaultProfile.empty()) {
     if (auto problem = ValidateProfileName(rules.defaultProfile)) {
-      return Sentence("the profile for the other applications cannot be used: " + *problem);
+      return Sentence(Substitute(Translate("the profile for the other applications cannot be used: {problem}"),
+                                 {{"problem", *problem}}));
     }
   }
   return std::nullopt;
@@ -79,13 +92,13 @@ std::string RulesFileProblemText(std::string_view refusal) {
         std::string_view rest = refusal.substr(j);
         std::string words;
         if (rest.starts_with(".app: ")) {
-          words = "the application of rule " + number + ": ";
+          words = Substitute(Translate("the application of {rule}: "), {{"rule", NumberedRule(number)}});
           j += 6;
         } else if (rest.starts_with(".profile: ")) {
-          words = "the profile of rule " + number + ": ";
+          words = Substitute(Translate("the profile of {rule}: "), {{"rule", NumberedRule(number)}});
           j += 10;
         } else if (rest.starts_with(": ")) {
-          words = "rule " + number + ": ";
+          words = NumberedRule(number) + ": ";
           j += 2;
         }
         if (!words.empty()) {
@@ -96,7 +109,7 @@ std::string RulesFileProblemText(std::string_view refusal) {
       }
     }
     if (atStart && refusal.substr(i).starts_with("default: ")) {
-      out += "the profile for the other applications: ";
+      out += Translate("the profile for the other applications: ");
       i += 9;
       continue;
     }
@@ -105,7 +118,12 @@ std::string RulesFileProblemText(std::string_view refusal) {
   }
   // "(rules.1)" in a duplicate's reason.
   for (std::size_t at = out.find("(rules."); at != std::string::npos; at = out.find("(rules.", at)) {
-    out.replace(at, 7, "(rule ");
+    std::size_t end = at + 7;
+    while (end < out.size() && std::isdigit(static_cast<unsigned char>(out[end])) != 0)
+      ++end;
+    const std::string named = "(" + NumberedRule(out.substr(at + 7, end - at - 7));
+    out.replace(at, end - at, named);
+    at += named.size();
   }
   return out;
 }

@@ -4,51 +4,56 @@
 #include <cstdio>
 
 #include "device/device_ids.h"
+#include "session/translation.h"
 
 namespace qm4::session {
 
 std::string StatusText(Status status) {
   switch (status) {
     case Status::reading:
-      return "Reading the mouse\u2026";
+      return Translate("Reading the mouse\u2026");
     case Status::writing:
-      return "Writing\u2026";
+      return Translate("Writing\u2026");
     case Status::resetting:
-      return "Resetting\u2026";
+      return Translate("Resetting\u2026");
     case Status::connected:
-      return "Mouse connected.";
+      return Translate("Mouse connected.");
     case Status::noMouse:
-      return "No mouse connected.";
+      return Translate("No mouse connected.");
     case Status::noMouseNoDetection:
-      return "No mouse connected. Plug-in detection is unavailable: plug the mouse in, then press \u201cRead "
-             "Again\u201d.";
+      return Translate(
+          "No mouse connected. Plug-in detection is unavailable: plug the mouse in, then press \u201cRead "
+          "Again\u201d.");
     case Status::settingsNotRead:
-      return "The mouse's settings could not be read.";
+      return Translate("The mouse's settings could not be read.");
     case Status::versionNotRead:
-      return "The mouse did not answer the request for its firmware version.";
+      return Translate("The mouse did not answer the request for its firmware version.");
     case Status::uncertain:
-      return "The reset was not confirmed and the mouse's settings could not be read back.";
+      return Translate("The reset was not confirmed and the mouse's settings could not be read back.");
     case Status::writeUnconfirmed:
-      return "The mouse did not confirm the new settings: it may hold them or the old ones. Press \u201cRead "
-             "Again\u201d to see what it holds.";
+      return Translate(
+          "The mouse did not confirm the new settings: it may hold them or the old ones. Press \u201cRead "
+          "Again\u201d to see what it holds.");
     case Status::changedElsewhere:
-      return "Another program changed the mouse's settings. The window shows what the mouse holds now, with your "
-             "changes still to apply on top.";
+      return Translate(
+          "Another program changed the mouse's settings. The window shows what the mouse holds now, with your "
+          "changes still to apply on top.");
   }
   return {};
 }
 
 std::string AccessDeniedText() {
-  return "The mouse is plugged in, but this user may not open it.\n\n"
-         "To fix this, install the udev rule 60-qm4-config.rules (the tool's package puts it in "
-         "/usr/lib/udev/rules.d), then unplug the mouse and plug it back in.";
+  return Translate(
+      "The mouse is plugged in, but this user may not open it.\n\n"
+      "To fix this, install the udev rule 60-qm4-config.rules (the tool's package puts it in "
+      "/usr/lib/udev/rules.d), then unplug the mouse and plug it back in.");
 }
 
 std::string NotFoundText() {
   char id[16];
   std::snprintf(id, sizeof id, "%04x:%04x", static_cast<unsigned>(device::kVendorId),
                 static_cast<unsigned>(device::kProductId));
-  return std::string("No QM4 mouse found (USB ID ") + id + ").";
+  return Substitute(Translate("No QM4 mouse found (USB ID {id})."), {{"id", id}});
 }
 
 std::string FirmwareVersionText(std::uint16_t version) {
@@ -64,14 +69,16 @@ std::string FirmwareVersionText(std::uint16_t version) {
 }
 
 std::string OvertakenText() {
-  return "Another program changed the mouse's settings since they were read, so nothing was written.\n\n"
-         "The window now shows what the mouse holds, with your changes still to apply on top of it. Check them, then "
-         "press APPLY again.";
+  return Translate(
+      "Another program changed the mouse's settings since they were read, so nothing was written.\n\n"
+      "The window now shows what the mouse holds, with your changes still to apply on top of it. Check them, then "
+      "press APPLY again.");
 }
 
 std::string NotHeldText() {
-  return "The mouse accepted the new settings, but read back it holds other settings than were written. The window "
-         "shows what it holds.";
+  return Translate(
+      "The mouse accepted the new settings, but read back it holds other settings than were written. The window "
+      "shows what it holds.");
 }
 
 }  // namespace qm4::session
