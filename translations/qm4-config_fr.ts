@@ -928,11 +928,11 @@ Conserver les octets de cette souris ?</translation>
     </message>
     <message>
         <source>Light Timer Only</source>
-        <translation>Minuterie légère seule</translation>
+        <translation>Minuterie légère</translation>
     </message>
     <message>
         <source>Medium Timer Only</source>
-        <translation>Minuterie moyenne seule</translation>
+        <translation>Minuterie moyenne</translation>
     </message>
     <message>
         <source>Default</source>
@@ -940,11 +940,11 @@ Conserver les octets de cette souris ?</translation>
     </message>
     <message>
         <source>Ripple Control Off</source>
-        <translation>Anti-ondulation désactivé</translation>
+        <translation>Sans anti-ondulation</translation>
     </message>
     <message>
         <source>Ripple Control On</source>
-        <translation>Anti-ondulation activé</translation>
+        <translation>Avec anti-ondulation</translation>
     </message>
     <message>
         <source>CPI Downshift Tuning</source>
