@@ -12,6 +12,7 @@ QM4_PACKAGES=(
   libwayland-dev libwayland-bin phoc kwin-wayland gnome-shell xwayland libglib2.0-bin
   libglib2.0-dev qt6-l10n-tools qt6-translations-l10n
   groff-base man-db orca speech-dispatcher speech-dispatcher-audio-plugins
+  gettext locales
 )
 
 qm4_install_deps() {

@@ -32,8 +32,8 @@ using session::Translate;
 std::string LevelText(const MouseConfig& config, std::uint8_t level) {
   const std::string number = std::to_string(level + 1);
   if (level < config.cpi.size()) {
-    // TRANSLATORS: a notice's title when the mouse switches its CPI level; {x} and {y} are the level's CPI.
     return Substitute(
+        // TRANSLATORS: a notice's title when the mouse switches its CPI level; {x} and {y} are the level's CPI.
         Translate("CPI level {level}: {x} \u00d7 {y}"),
         {{"level", number}, {"x", std::to_string(config.cpi[level].x)}, {"y", std::to_string(config.cpi[level].y)}});
   }
@@ -353,7 +353,7 @@ void Agent::OnApplied(const std::string& profile, const std::optional<std::strin
       notifier_->Show(NoticeKind::profile,
                       Substitute(Translate("Mouse profile \u201c{profile}\u201d"), {{"profile", profile}}),
                       pendingApp_.app.empty()
-                          ? Translate(std::string("No application has the focus"))
+                          ? std::string(Translate("No application has the focus"))
                           : Substitute(Translate("For the focused application {app}"), {{"app", pendingApp_.app}}));
     }
   } else if (result.outcome == ApplyOutcome::unchanged) {

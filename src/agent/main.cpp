@@ -101,7 +101,7 @@ int Run(int argc, char** argv) {
     const qm4::agent::AgentStatus status = agent.Status();
     if (code != 0) {
       std::cerr << "qm4-agent: "
-                << (status.lastProblem.empty() ? Translate(std::string("the agent stopped")) : status.lastProblem)
+                << (status.lastProblem.empty() ? std::string(Translate("the agent stopped")) : status.lastProblem)
                 << std::endl;
     }
   }

@@ -445,7 +445,7 @@ int RunDoctor(const DoctorPlaces& places, std::ostream& out) {
     if (held || !holder.empty()) {
       usable = false;
       const std::string who =
-          holder.empty() ? Translate(std::string("another program (its name cannot be known)")) : holder;
+          holder.empty() ? std::string(Translate("another program (its name cannot be known)")) : holder;
       Fix(out, check, Substitute(Translate("held by {program}"), {{"program", who}}),
           Translate("close that program, or wait until it is done with the mouse"));
     } else if (states[i].opens) {

@@ -267,9 +267,9 @@ void LibraryCommands::RunRule(const Environment& env) const {
     const std::vector<LibraryEntry> entries = library.List();
     const auto row = [&](const std::string& left, const std::string& profile) {
       const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.name == profile; });
-      const std::string note = entry == entries.end() ? "  " + Translate(std::string("(no such profile)"))
+      const std::string note = entry == entries.end() ? "  " + std::string(Translate("(no such profile)"))
                                : entry->valid         ? std::string()
-                                                      : "  " + Translate(std::string("(broken)"));
+                                                      : "  " + std::string(Translate("(broken)"));
       rows.emplace_back(left, profile + note);
     };
     for (const FocusRule& rule : rules.rules)

@@ -198,7 +198,7 @@ CommandError MouseSession::WriteResultError(session::WriteResult result, const M
       differences += "\n  " + Substitute(Translate("{key}: wrote {wrote}, holds {holds}"),
                                          {{"key", want[i].first}, {"wrote", want[i].second}, {"holds", got[i].second}});
   }
-  return CommandError(3, Translate(std::string("the mouse holds other settings than were written:")) + differences);
+  return CommandError(3, std::string(Translate("the mouse holds other settings than were written:")) + differences);
 }
 
 void MouseSession::Follow() {

@@ -87,12 +87,12 @@ std::vector<std::string> Changes(const Settings& before, const Settings& after) 
   std::vector<std::string> lines;
   for (const auto& [key, value] : after) {
     const auto it = old.find(key);
-    const std::string was = it == old.end() ? Translate(std::string("(none)")) : it->second;
+    const std::string was = it == old.end() ? std::string(Translate("(none)")) : it->second;
     if (it != old.end()) old.erase(it);
     if (was != value) lines.push_back(ChangeLine(key, was, value));
   }
   for (const auto& [key, value] : before) {
-    if (old.count(key)) lines.push_back(ChangeLine(key, value, Translate(std::string("(none)"))));
+    if (old.count(key)) lines.push_back(ChangeLine(key, value, std::string(Translate("(none)"))));
   }
   return lines;
 }
@@ -132,7 +132,7 @@ std::string ErrnoText() {
 
 // How a message names a profile file.
 std::string FileName(const std::string& file) {
-  return file == "-" ? Translate(std::string("standard input")) : Printable(file);
+  return file == "-" ? std::string(Translate("standard input")) : Printable(file);
 }
 
 // A profile's text, refused before parsing when it is larger than a profile may be: a regular file by its size, any
@@ -192,7 +192,7 @@ void Info(MouseSession& session, const Environment& env) {
                     {Translate("path"), session.InterfacePath()}};
   if (session.Virtual()) {
     lines.emplace_back(Translate("virtual"),
-                       session.VirtualFile().empty() ? Translate(std::string("(in memory)")) : session.VirtualFile());
+                       session.VirtualFile().empty() ? std::string(Translate("(in memory)")) : session.VirtualFile());
   }
   PrintAligned(env.out, lines);
 }

@@ -23,8 +23,9 @@ std::string Named(const std::string& path) {
 }
 
 VirtualFileRefused Refusal(const std::string& path, const std::string& why) {
-  // TRANSLATORS: {file} is "the virtual mouse's file NAME"; {problem} says what is wrong with it ("is a directory").
   return VirtualFileRefused{
+      // TRANSLATORS: {file} is "the virtual mouse's file NAME"; {problem} says what is wrong with it ("is a
+      // directory").
       SubstituteText(TranslateText("{file} {problem}"), {{"file", Named(path)}, {"problem", why}})};
 }
 

@@ -57,8 +57,8 @@ std::optional<std::string> RulesProblemText(const FocusRules& rules, int current
     }
     for (std::size_t j = 0; j < i; ++j) {
       if (SameWithoutCase(rules.rules[j].app, rule.app)) {
-        // TRANSLATORS: {rule} and {other} are "this rule" or "rule N"; {app} is the application's name.
         return Sentence(Substitute(
+            // TRANSLATORS: {rule} and {other} are "this rule" or "rule N"; {app} is the application's name.
             Translate("{rule} is for {app}, which {other} is for already: change that rule, or choose another "
                       "application"),
             {{"rule", which}, {"app", rule.app}, {"other", Rule(j, current)}}));

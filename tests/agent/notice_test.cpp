@@ -7,6 +7,7 @@
 
 #include "agent/agent_service.h"
 #include "agent_fixture.h"
+#include "session/translation.h"
 
 namespace qm4::testing {
 namespace {
@@ -132,6 +133,38 @@ TEST_F(NoticeTest, ARuleSwitchGivesOneNoticeNamingTheProfile) {
   desktop.Focus("game");
   WaitSettled(3);
   EXPECT_EQ(OfKind(LoggedNotices(), "Mouse profile").size(), before + 1);
+}
+
+// Under a German locale (the ctest entry qm4_agent_notice_tests_de sets LANGUAGE=de), every kind of notice is German.
+TEST_F(NoticeTest, NoticesSpeakTheUsersLanguage) {
+  if (std::getenv("QM4_TEST_GERMAN") == nullptr) GTEST_SKIP() << "run by qm4_agent_notice_tests_de";
+  session::InitTranslations();
+  ScriptedFocus& desktop = Start("Editor");
+  WaitNotices("Mausprofil", 1);  // the start-up switch to "work"
+  desktop.Focus("Game");
+  WaitSettled(2);
+  WaitNotices("Mausprofil", 2);
+  mouse_.PressCpiButton();  // level 1 -> 2 of "game"
+  mouse_.SetPollingDivisor(8);
+  const MouseConfig game = WithCpi(kGameCpi);
+  struct Case {
+    const char* prefix;
+    std::string summary;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"Mausprofil", "Mausprofil \u201egame\u201c", "F\u00fcr die Anwendung im Vordergrund Game"},
+      {"CPI-Stufe", "CPI-Stufe 2: " + std::to_string(game.cpi[1].x) + " \u00d7 " + std::to_string(game.cpi[1].y),
+       "An der Maus ge\u00e4ndert"},
+      {"Abfragerate", "Abfragerate: 1000 Hz", "An der Maus ge\u00e4ndert"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const std::vector<Notice> notices = WaitNotices(c.prefix, c.prefix == std::string("Mausprofil") ? 2 : 1);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().summary, c.summary);
+    EXPECT_EQ(notices.back().body, c.body);
+  }
 }
 
 TEST_F(NoticeTest, BodiesAreEscapedForADaemonThatReadsMarkup) {
