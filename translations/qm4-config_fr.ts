@@ -239,6 +239,21 @@
     </message>
 </context>
 <context>
+    <name>qm4::app::CommandLine</name>
+    <message>
+        <source>Configures the Tarnwell QM4 gaming mouse.</source>
+        <translation>Configure la souris de jeu Tarnwell QM4.</translation>
+    </message>
+    <message>
+        <source>Displays help on the command-line options.</source>
+        <translation>Affiche l&apos;aide sur les options de la ligne de commande.</translation>
+    </message>
+    <message>
+        <source>unexpected argument &apos;%1&apos;</source>
+        <translation>argument inattendu « %1 »</translation>
+    </message>
+</context>
+<context>
     <name>qm4::app::DemoPanel</name>
     <message>
         <source>Tarnwell QM4 Configuration Tool (demo)</source>
