@@ -10,7 +10,7 @@ QM4_PACKAGES=(
   qt6-wayland weston at-spi2-core python3-pyatspi gir1.2-atspi-2.0
   bash-completion zsh fish libacl1-dev libsystemd-dev
   libwayland-dev libwayland-bin phoc kwin-wayland gnome-shell xwayland libglib2.0-bin
-  libglib2.0-dev qt6-l10n-tools qt6-translations-l10n
+  libglib2.0-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   groff-base man-db orca speech-dispatcher speech-dispatcher-audio-plugins locales gettext
 )
 

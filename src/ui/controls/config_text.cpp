@@ -17,4 +17,10 @@ QString ConfigText(std::u16string_view english) {
   return ConfigText(text.toStdString());
 }
 
+std::optional<QString> SlotCaption(const ButtonFunction& function) {
+  const std::optional<std::u16string> text = session::ShownSlotText(function);
+  if (!text) return std::nullopt;
+  return QString::fromStdU16String(*text);
+}
+
 }  // namespace qm4::ui

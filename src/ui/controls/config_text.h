@@ -2,7 +2,10 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <string_view>
+
+#include "config/button_functions.h"
 
 namespace qm4::ui {
 
@@ -10,5 +13,9 @@ namespace qm4::ui {
 // when the catalog lacks it.
 QString ConfigText(std::u16string_view english);
 QString ConfigText(std::string_view english);
+
+// A slot's caption in the user's language, its modifiers ("Ctrl+") and key name translated part by part; none for a
+// function the page does not caption.
+std::optional<QString> SlotCaption(const ButtonFunction& function);
 
 }  // namespace qm4::ui

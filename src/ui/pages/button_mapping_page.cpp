@@ -152,9 +152,7 @@ void CMouseSet::LoadFromConfig() {
 
   for (int row = 0; row < kAssignButtonCount; ++row) {
     const int slot = row == 0 ? currentSlot_ : kRows[row].slot;
-    if (const std::optional<std::u16string> text = SlotText(g_config.button[slot])) {
-      buttons_[row]->setText(ConfigText(*text));
-    }
+    if (const std::optional<QString> text = SlotCaption(g_config.button[slot])) buttons_[row]->setText(*text);
   }
   NameButtons();
 }
