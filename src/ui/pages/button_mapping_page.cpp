@@ -152,7 +152,8 @@ void CMouseSet::LoadFromConfig() {
 
   for (int row = 0; row < kAssignButtonCount; ++row) {
     const int slot = row == 0 ? currentSlot_ : kRows[row].slot;
-    if (const std::optional<QString> text = SlotCaption(g_config.button[slot])) buttons_[row]->setText(*text);
+    if (const std::optional<QString> text = SlotCaption(FunctionOf(g_config.button[slot])))
+      buttons_[row]->setText(*text);
   }
   NameButtons();
 }
