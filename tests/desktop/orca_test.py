@@ -9,7 +9,7 @@ each utterance to a file the moment Orca hands it to speech-dispatcher. Orca all
 any other, so it runs in a PID namespace of its own where it sees no other Orca (a user's own screen reader is never
 touched). Keys go in through XTest to the demo's window, which holds the input focus (there is no window manager).
 
-Exits 77 (skipped) when Orca, speech-dispatcher, Xvfb, dbus-daemon, unshare or the AT-SPI bindings are missing.
+Exits 77 (skipped) when Orca, speech-dispatcher, Xvfb, dbus-daemon, gdbus, unshare or the AT-SPI bindings are missing.
 """
 
 import ctypes
@@ -28,7 +28,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import atspi_test as bus  # noqa: E402  (the walk's tables and helpers; it skips without the AT-SPI bindings)
 
 for tool, package in (("orca", "orca"), ("speech-dispatcher", "speech-dispatcher"), ("Xvfb", "xvfb"),
-                      ("dbus-daemon", "dbus-daemon"), ("unshare", "util-linux")):
+                      ("dbus-daemon", "dbus-daemon"), ("gdbus", "libglib2.0-bin"), ("unshare", "util-linux")):
     if shutil.which(tool) is None:
         print(f"SKIPPED: {tool} is not installed (Debian package {package})")
         sys.exit(77)
@@ -97,6 +97,13 @@ def read_line(fd):
         data += chunk
     os.close(fd)
     return data.decode().strip()
+
+
+def registry_answers():
+    try:
+        return bus.Atspi.get_desktop(0).get_child_count() >= 0
+    except bus.GLib.Error:
+        return False
 
 
 class Keyboard:
@@ -232,6 +239,9 @@ class Desktop:
 
     def start(self, args, env=None, **kwargs):
         process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, **kwargs)
+        for stream in (kwargs.get("stdout"), kwargs.get("stderr")):
+            if hasattr(stream, "close"):
+                stream.close()  # the process has its own copy of a log file
         self.processes.append(process)
         return process
 
@@ -277,6 +287,24 @@ class Desktop:
 
         bus.wait_for(answers, "speech-dispatcher to take connections", 60)
 
+    def accessibility_bus(self):
+        """The address of the accessibility bus once the session bus has it running, else nothing."""
+        asked = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                                "--method", "org.a11y.Bus.GetAddress", "--timeout", "20"], env=self.env,
+                               capture_output=True, text=True)
+        return asked.returncode == 0 and "unix:" in asked.stdout
+
+    def tails(self):
+        """The last lines each server and program wrote, for a failure to show."""
+        said = []
+        for name in ("demo.log", "orca.log", "speechd.out", "dbus.log"):
+            try:
+                with open(os.path.join(self.tmp, name), errors="replace") as f:
+                    said.append(f"--- {name}:\n" + "".join(f.readlines()[-15:]))
+            except FileNotFoundError:
+                pass
+        return "\n".join(said)
+
     def start_orca(self):
         """Starts Orca with its private settings; returns its process and the file its utterances go to."""
         prefs = os.path.join(self.env["XDG_DATA_HOME"], "orca")
@@ -306,6 +334,7 @@ class OrcaTest(unittest.TestCase):
         try:
             cls.start(cls.desktop)
         except BaseException:
+            print(cls.desktop.tails())
             cls.desktop.stop()
             raise
 
@@ -314,9 +343,16 @@ class OrcaTest(unittest.TestCase):
         desktop.start_servers()
         # This process walks the accessibility tree on the same session bus.
         os.environ.update({k: desktop.env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+        # The accessibility bus and its registry up before the demo asks for them: the demo asks once, and on a loaded
+        # machine the bus that the session bus starts on demand may come too late for it.
+        bus.wait_for(desktop.accessibility_bus, "the accessibility bus to answer", START_WAIT_S)
+        bus.wait_for(registry_answers, "the accessibility registry", START_WAIT_S)
         demo_env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         cls.demo = desktop.start([DEMO], env=demo_env, stderr=desktop.log("demo.log"))
-        cls.app = bus.wait_for(cls.find_app, "the demo on the accessibility bus", START_WAIT_S)
+        cls.app = bus.wait_for(lambda: cls.demo.poll() is not None or cls.find_app(), "the demo on the accessibility bus",
+                               START_WAIT_S)
+        if cls.demo.poll() is not None:
+            raise AssertionError(f"the demo ended with exit code {cls.demo.returncode}")
         cls.window = bus.wait_for(lambda: bus.find(cls.app, bus.Atspi.Role.DIALOG), "the main window", START_WAIT_S)
         bus.wait_for(lambda: bus.find(cls.window, bus.Atspi.Role.LABEL, "Mouse connected."), "the start-up read",
                      START_WAIT_S)
