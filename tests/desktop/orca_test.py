@@ -289,9 +289,9 @@ class Desktop:
 
     def accessibility_bus(self):
         """The address of the accessibility bus once the session bus has it running, else nothing."""
-        asked = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                                "--method", "org.a11y.Bus.GetAddress", "--timeout", "20"], env=self.env,
-                               capture_output=True, text=True)
+        call = ["gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                "--method", "org.a11y.Bus.GetAddress", "--timeout", "20"]
+        asked = subprocess.run(call, env=self.env, capture_output=True, text=True)
         return asked.returncode == 0 and "unix:" in asked.stdout
 
     def tails(self):
@@ -349,8 +349,8 @@ class OrcaTest(unittest.TestCase):
         bus.wait_for(registry_answers, "the accessibility registry", START_WAIT_S)
         demo_env = dict(desktop.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb")
         cls.demo = desktop.start([DEMO], env=demo_env, stderr=desktop.log("demo.log"))
-        cls.app = bus.wait_for(lambda: cls.demo.poll() is not None or cls.find_app(), "the demo on the accessibility bus",
-                               START_WAIT_S)
+        cls.app = bus.wait_for(lambda: cls.demo.poll() is not None or cls.find_app(),
+                               "the demo on the accessibility bus", START_WAIT_S)
         if cls.demo.poll() is not None:
             raise AssertionError(f"the demo ended with exit code {cls.demo.returncode}")
         cls.window = bus.wait_for(lambda: bus.find(cls.app, bus.Atspi.Role.DIALOG), "the main window", START_WAIT_S)
