@@ -466,7 +466,11 @@ class OrcaTest(unittest.TestCase):
         bus.act(node, "SetFocus")
 
     def test_tab_speaks_every_control_with_its_name_role_and_value(self):
+        # Each control that Orca does not speak in full costs a whole wait: past a few, the rest are not walked.
+        unheard = []
         for title, controls in bus.TABS:
+            if len(unheard) >= 3:
+                self.fail(f"stopped after {len(unheard)} controls Orca did not speak in full: {unheard}")
             with self.subTest(page=title):
                 self.show_page(title)
                 # A control that takes the focus when asked and does not have it yet (else no event would tell).
@@ -480,8 +484,15 @@ class OrcaTest(unittest.TestCase):
                 for _ in range(len(bus.COMMON) + len(bus.PANEL) + len(controls) + 2):
                     key = (node.get_role_name(), bus.spoken_name(node))
                     if key not in said:
+                        said[key] = None
                         with self.subTest(control=key):
-                            said[key] = self.spoken_in_full(node, mark)
+                            try:
+                                said[key] = self.spoken_in_full(node, mark)
+                            except AssertionError:
+                                unheard.append(key)
+                                raise
+                    if len(unheard) >= 3:
+                        break
                     if wanted <= set(said):
                         break
                     node, mark = self.move_focus(lambda: self.keys.press("Tab"))
