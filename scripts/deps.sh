@@ -4,7 +4,7 @@ QM4_PACKAGES=(
   qt6-base-dev libgl-dev libhidapi-dev libudev-dev libxi-dev libx11-dev libxtst-dev
   googletest libgtest-dev libgmock-dev
   libxcb1-dev libsystemd-dev python3-dbusmock sway qt6-wayland
-  xvfb xauth fonts-dejavu-core dbus-daemon
+  xvfb xauth fonts-dejavu-core dbus-daemon libglib2.0-bin
   desktop-file-utils appstream dpkg-dev file lintian
   umockdev libumockdev-dev libcli11-dev nlohmann-json3-dev clang-tidy
   qt6-wayland weston at-spi2-core python3-pyatspi gir1.2-atspi-2.0

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "build_config.h"
 #include "session/translation.h"
+#include "ui/controls/accessibility.h"
 
 namespace qm4::app {
 
@@ -48,6 +49,7 @@ CUpdaterApp::CUpdaterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationVersion(QStringLiteral(QM4_TOOL_VERSION_TEXT));
   setDesktopFileName(QStringLiteral("qm4-config"));
   setWindowIcon(ApplicationIcon());
+  ui::InstallComboBoxAccessible();
 }
 
 CUpdaterApp::~CUpdaterApp() = default;

@@ -170,11 +170,15 @@ def focusable(window):
     )
 
 
-def act(node, action):
-    """Runs a named action of a node, as a screen reader's command does."""
+def action_names(node):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore", DeprecationWarning)
-        names = [node.get_action_name(i) for i in range(node.get_n_actions())]
+        return [node.get_action_name(i) for i in range(node.get_n_actions())]
+
+
+def act(node, action):
+    """Runs a named action of a node, as a screen reader's command does."""
+    names = action_names(node)
     if action not in names:
         raise AssertionError(f"{node.get_role_name()} {node.get_name()!r} offers no {action!r}, only {names}")
     node.do_action(names.index(action))

@@ -6,7 +6,9 @@
 #include <QAccessibleInterface>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +24,7 @@
 #include "support/fake_page_host.h"
 #include "support/modal_helpers.h"
 #include "support/reset.h"
+#include "ui/controls/accessibility.h"
 #include "ui/controls/color_swatch.h"
 #include "ui/dialogs/fixed_cpi_dialog.h"
 #include "ui/dialogs/keyboard_key_dialog.h"
@@ -402,6 +405,45 @@ TEST_F(AccessibilityTest, ALevelIsChosenWithSpace) {
   ASSERT_EQ(host_.switched.size(), 1u);
   EXPECT_EQ(host_.switched[0].activeCpiLevel, 2);
   EXPECT_FALSE(Control<QRadioButton>("1062")->isChecked());
+}
+
+// A reader that names a combo box by its label (Orca) takes the value from the box's text: the current item, following
+// each choice. A box that can be edited keeps Qt's own interface, whose line edit is the text.
+TEST(ComboBoxAccessibleTest, TheCurrentItemIsTheTextOfABoxThatCannotBeEdited) {
+  InstallComboBoxAccessible();
+  QWidget window;
+  auto* label = new QLabel(QStringLiteral("Polling Rate"), &window);
+  auto* combo = new QComboBox(&window);
+  label->setBuddy(combo);
+  combo->addItems({QStringLiteral("500Hz"), QStringLiteral("1000Hz")});
+  combo->setCurrentIndex(1);
+
+  QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(combo);
+  ASSERT_NE(iface, nullptr);
+  EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+  EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("1000Hz"));
+  const auto labels = iface->relations(QAccessible::Label);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].first->text(QAccessible::Name), QStringLiteral("Polling Rate"));
+  EXPECT_TRUE(iface->state().expandable);
+  EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+
+  QAccessibleTextInterface* text = iface->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("1000Hz"));
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("500Hz"));
+  EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("500Hz"));
+
+  auto* editable = new QComboBox(&window);
+  editable->setEditable(true);
+  QAccessibleInterface* qtOwn = QAccessible::queryAccessibleInterface(editable);
+  ASSERT_NE(qtOwn, nullptr);
+  EXPECT_EQ(qtOwn->textInterface(), nullptr);
+  bool lineEdit = false;  // whose text is the box's
+  for (int i = 0; i < qtOwn->childCount(); ++i)
+    lineEdit |= qtOwn->child(i)->role() == QAccessible::EditableText;
+  EXPECT_TRUE(lineEdit);
 }
 
 }  // namespace

@@ -21,4 +21,8 @@ inline void ChainTabOrder(std::initializer_list<QWidget*> controls) {
   ChainTabOrder(std::span<QWidget* const>(controls.begin(), controls.size()));
 }
 
+// Lets a screen reader speak the item a combo box that cannot be edited shows, beside the label it is labelled by: the
+// box offers that item as its text. Installed once for the whole program, before its first window is built.
+void InstallComboBoxAccessible();
+
 }  // namespace qm4::ui
