@@ -114,7 +114,7 @@ CUpdaterDlg::CUpdaterDlg(device::HotplugSource* hotplug, std::unique_ptr<DeviceC
   CreateControls();
   // "APPLY" follows the pages' edits only while the controls are on: switching them off commits nothing and enables
   // nothing.
-  SetApplyStateHook([this](bool enable) { apply_->setEnabled(enable && controlsEnabled_); });
+  SetApplyStateHook([this](bool enable) { SetApplyEnabled(enable); });
   qApp->installEventFilter(this);
 
   setWindowIcon(ApplicationIcon());
@@ -212,7 +212,11 @@ void CUpdaterDlg::StorePages() {
 }
 
 void CUpdaterDlg::SetApplyEnabled(bool enabled) {
-  apply_->setEnabled(enabled && controlsEnabled_);
+  // "APPLY" switched off under the keyboard focus (its write has begun, or nothing is left to apply) hands the focus
+  // to the status line, so that a screen reader speaks how the write went instead of whatever control Qt would pick.
+  const bool on = enabled && controlsEnabled_;
+  if (!on && apply_->hasFocus()) status_->setFocus(Qt::OtherFocusReason);
+  apply_->setEnabled(on);
 }
 
 void CUpdaterDlg::ShowDeviceEvent(std::uint8_t code, std::uint8_t payload) {
@@ -254,6 +258,24 @@ QString CUpdaterDlg::FormatFirmwareVersion(std::uint16_t version) {
 
 bool CUpdaterDlg::PathMatchesMouse(std::string_view path) {
   return device::PathNamesMouse(path);
+}
+
+void CUpdaterDlg::SetEditable(bool editable) {
+  // The focus comes back to the control that had it before the lock, so the keyboard keeps its place; when that
+  // control stays off, the status line takes it, as it does from "APPLY".
+  if (!editable && controlsEnabled_) {
+    QWidget* focus = QApplication::focusWidget();
+    focusBeforeLock_ = focus != nullptr && isAncestorOf(focus) ? focus : nullptr;
+  }
+  EnableAllControls(editable);
+  if (!editable || focusBeforeLock_.isNull()) return;
+  QWidget* back = focusBeforeLock_;
+  focusBeforeLock_ = nullptr;
+  if (back->isEnabled() && back->isVisible()) {
+    back->setFocus(Qt::OtherFocusReason);
+  } else {
+    status_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void CUpdaterDlg::EnableAllControls(bool enable) {

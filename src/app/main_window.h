@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -106,7 +107,7 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   // session::SessionView
   void ShowStatus(session::Status status, bool busy, bool readAgain) override;
   void ShowFirmware(std::optional<std::uint16_t> version) override;
-  void SetEditable(bool editable) override { EnableAllControls(editable); }
+  void SetEditable(bool editable) override;
   void LoadSettings() override;
   void StorePages() override;
   void SetApplyEnabled(bool enabled) override;
@@ -150,6 +151,8 @@ class CUpdaterDlg : public QDialog, public ui::PageHost, private session::Sessio
   QLabel* softwareVersion_ = nullptr;
   QPushButton* factoryReset_ = nullptr;
   QLabel* status_ = nullptr;
+  // The control that had the keyboard focus when the session locked the controls, to have it back afterwards.
+  QPointer<QWidget> focusBeforeLock_;
   QPushButton* readAgain_ = nullptr;
   QPushButton* export_ = nullptr;
   QPushButton* import_ = nullptr;

@@ -1,6 +1,7 @@
 // The main window: start-up with and without the mouse, layout, keys, "APPLY" and "Factory Reset".
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -270,6 +271,36 @@ TEST_F(MainWindowTest, SecondApplyWhileOneIsWritingHasNoEffect) {
 
   EXPECT_EQ(SentCommands(device::kCmdWriteBlock), 1);
   EXPECT_FALSE(window->applyBusy());
+}
+
+// The keyboard focus across a write: a control the write locks gets it back afterwards; "APPLY", which its own write
+// switches off, hands it to the status line, so that a screen reader speaks how the write went.
+TEST_F(MainWindowTest, TheFocusKeepsItsPlaceAcrossAWrite) {
+  Open();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const struct {
+    const char* control;  // where the focus is when Space is pressed
+    const char* focusAfter;
+  } cases[] = {
+      {"1043", "status"},  // "APPLY"
+      {"1067", "1067"},    // the second level's radio: the level switch writes the mouse
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.control);
+    EditPollingRate();
+    QWidget* control = Find(c.control);
+    control->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(control->hasFocus());
+    const int writes = SentCommands(device::kCmdWriteBlock);
+
+    QTest::keyClick(control, Qt::Key_Space);
+    Settle();
+
+    EXPECT_GT(SentCommands(device::kCmdWriteBlock), writes);
+    EXPECT_EQ(QApplication::focusWidget(), Find(c.focusAfter));
+  }
 }
 
 // "APPLY" with the acknowledgement ticked, for an accepted and a refused write.

@@ -523,7 +523,8 @@ class OrcaTest(unittest.TestCase):
 
         mark = self.speech.mark()
         self.keys.press("space")
-        said = self.speech.wait(lambda s: s.strip(), "anything when APPLY was pressed", mark)
+        # The write switches APPLY off; the focus goes to the status line, which says how the write ended.
+        said = self.speech.wait(lambda s: "Mouse connected." in s, "the status line after APPLY", mark)
         panel = bus.find(self.app, bus.Atspi.Role.PANEL, "QM4 virtual mouse")
         block = bus.find(panel, bus.Atspi.Role.TEXT, "Block the mouse holds")
         text = block.get_text_iface()
