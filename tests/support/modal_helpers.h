@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -15,12 +16,12 @@
 namespace qm4::testing {
 
 // Makes a window the active one, so focus moves as a user's clicks and typing would move it. A menu that just
-// closed may still count as active on the offscreen platform until the activation request has been handled.
+// closed may still count as active on the offscreen platform until the activation request has been handled, and an
+// X server answers in its own time.
 inline void Activate(QWidget* window) {
   window->activateWindow();
-  for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)
-    QCoreApplication::processEvents();
-  EXPECT_EQ(QApplication::activeWindow(), window);
+  const bool active = QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 10000);
+  EXPECT_TRUE(active) << "the window never became the active one";
 }
 
 // Runs steps on the next modal dialog of type Dialog as soon as it is open (a menu closes first).
